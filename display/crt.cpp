@@ -1,0 +1,267 @@
+// The text console over video memory and the host's keys.
+#include "display/crt.h"
+
+#include <cstdint>
+
+namespace brakmor {
+namespace {
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kBell = 7;
+// How long a blocking key read sleeps between looks at the host when nothing arrives.
+constexpr int64_t kKeyWaitMicros = 50'000;
+// A loop that only polls KeyPressed yields this long per empty poll, so it does not burn a core.
+constexpr int64_t kIdlePollMicros = 1'000;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool ParseInteger(std::string_view run, int32_t& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < run.size() && (run[i] == '+' || run[i] == '-')) {
+        negative = run[i] == '-';
+        ++i;
+    }
+    if (i < run.size() && run[i] == '$') {
+        // Hexadecimal gives a 32-bit pattern: $FFFFFFFF is -1, as the pattern reads signed.
+        ++i;
+        if (i == run.size()) return false;
+        uint64_t magnitude = 0;
+        for (; i < run.size(); ++i) {
+            const int digit = HexDigit(run[i]);
+            if (digit < 0) return false;
+            magnitude = magnitude * 16 + static_cast<uint64_t>(digit);
+            if (magnitude > 0xFFFF'FFFFu) return false;
+        }
+        const auto pattern = static_cast<uint32_t>(magnitude);
+        value = static_cast<int32_t>(negative ? 0u - pattern : pattern);
+        return true;
+    }
+    if (i == run.size()) return false;
+    int64_t magnitude = 0;
+    for (; i < run.size(); ++i) {
+        if (run[i] < '0' || run[i] > '9') return false;
+        magnitude = magnitude * 10 + (run[i] - '0');
+        if (magnitude > 2'147'483'648LL) return false;
+    }
+    if (!negative && magnitude > 2'147'483'647LL) return false;
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+Crt::Crt(Runtime& runtime, Video& video)
+    : runtime_(runtime), video_(video), host_(runtime.host()) {}
+
+void Crt::Start() {
+    const TextScreen& text = video_.text;
+    textAttr_ = text.At(text.cursorColumn, text.cursorRow).attribute & 0x7F;  // blinking off
+    host_.AttachVideo(video_);
+    host_.InstallBreakHandlers();
+    runtime_.closeConsole = [this] {
+        closed_ = true;
+        host_.Present();
+    };
+}
+
+void Crt::ClrScr() {
+    for (TextCell& cell : video_.text.cells) {
+        cell = {' ', textAttr_};
+    }
+    video_.text.cursorColumn = 1;
+    video_.text.cursorRow = 1;
+    video_.Touch();
+}
+
+void Crt::GotoXY(int16_t column, int16_t row) {
+    if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) {
+        return;
+    }
+    video_.text.cursorColumn = column;
+    video_.text.cursorRow = row;
+    video_.Touch();
+}
+
+void Crt::LineFeed() {
+    TextScreen& text = video_.text;
+    if (text.cursorRow < kTextRows) {
+        ++text.cursorRow;
+        return;
+    }
+    for (int row = 1; row < kTextRows; ++row) {
+        for (int column = 1; column <= kTextColumns; ++column) {
+            text.At(column, row) = text.At(column, row + 1);
+        }
+    }
+    for (int column = 1; column <= kTextColumns; ++column) {
+        text.At(column, kTextRows) = {' ', textAttr_};
+    }
+}
+
+void Crt::PutChar(uint8_t c) {
+    TextScreen& text = video_.text;
+    switch (c) {
+        case kBell:
+            return;
+        case kBackspace:
+            // Steps back over the wrap too, so that erasing an echoed long line erases all of it.
+            if (text.cursorColumn > 1) {
+                --text.cursorColumn;
+            } else if (text.cursorRow > 1) {
+                text.cursorColumn = kTextColumns;
+                --text.cursorRow;
+            }
+            return;
+        case kCarriageReturn:
+            text.cursorColumn = 1;
+            return;
+        case kLineFeed:
+            LineFeed();
+            return;
+        default:
+            text.At(text.cursorColumn, text.cursorRow) = {c, textAttr_};
+            if (++text.cursorColumn > kTextColumns) {
+                text.cursorColumn = 1;
+                LineFeed();
+            }
+    }
+}
+
+void Crt::Output(std::string_view text) {
+    if (closed_) {
+        return;
+    }
+    for (const char c : text) {
+        PutChar(static_cast<uint8_t>(c));
+    }
+    video_.Touch();
+}
+
+void Crt::CheckBreak() {
+    host_.PumpInput(*this);
+    if (!breakPending_) {
+        return;
+    }
+    breakPending_ = false;
+    keyBuffer_.clear();
+    Output("^C\r\n");
+    runtime_.Halt(255);
+}
+
+void Crt::Write(std::string_view text) {
+    emptyPolls_ = 0;
+    Output(text);
+    CheckBreak();
+}
+
+void Crt::Write(int32_t value) { Write(std::to_string(value)); }
+
+void Crt::WriteLn(std::string_view text) {
+    emptyPolls_ = 0;
+    Output(text);
+    Output("\r\n");
+    CheckBreak();
+}
+
+void Crt::Key(uint8_t code) {
+    if (keyBuffer_.size() < kKeyBufferSize) {
+        keyBuffer_.push_back(code);
+    }
+}
+
+void Crt::Break() {
+    breakPending_ = true;
+    keyBuffer_.clear();
+    keyBuffer_.push_back(0);
+}
+
+bool Crt::KeyPressed() {
+    host_.PumpInput(*this);
+    if (!keyBuffer_.empty()) {
+        emptyPolls_ = 0;
+        return true;
+    }
+    host_.Present();
+    if (++emptyPolls_ > 1) {
+        host_.WaitForInput(kIdlePollMicros);
+    }
+    return false;
+}
+
+uint8_t Crt::ReadKey() {
+    emptyPolls_ = 0;
+    host_.PumpInput(*this);
+    while (keyBuffer_.empty()) {
+        host_.Present();
+        host_.WaitForInput(kKeyWaitMicros);
+        host_.PumpInput(*this);
+    }
+    const uint8_t code = keyBuffer_.front();
+    keyBuffer_.pop_front();
+    CheckBreak();
+    return code;
+}
+
+std::string Crt::ReadLine() {
+    std::string line;
+    const auto eraseOne = [&] {
+        line.pop_back();
+        Write("\b \b");
+    };
+    while (true) {
+        const uint8_t code = ReadKey();
+        if (code == 0) {
+            ReadKey();  // the scan code of an extended key, which line input ignores
+        } else if (code == kCarriageReturn) {
+            WriteLn();
+            return line;
+        } else if (code == kBackspace) {
+            if (!line.empty()) eraseOne();
+        } else if (code == kEscape) {
+            while (!line.empty()) eraseOne();
+        } else if (code >= ' ' && line.size() < kMaxInputLine) {
+            line += static_cast<char>(code);
+            Write(std::string_view(&line.back(), 1));
+        }
+    }
+}
+
+void Crt::ReadLn() { ReadLine(); }
+
+int32_t Crt::ReadLnInteger() {
+    while (true) {
+        const std::string line = ReadLine();
+        size_t start = 0;
+        while (start < line.size() && IsBlank(line[start])) ++start;
+        if (start == line.size()) {
+            continue;  // blank and empty lines are passed over
+        }
+        size_t end = start;
+        while (end < line.size() && !IsBlank(line[end]) && end - start < kMaxNumberRun) ++end;
+        int32_t value = 0;
+        if (!ParseInteger(std::string_view(line).substr(start, end - start), value)) {
+            runtime_.RunError(kInvalidNumericFormat, "ReadLn, reading a number");
+        }
+        return value;
+    }
+}
+
+void Crt::Delay(uint16_t milliseconds) {
+    if (milliseconds == 0) {
+        return;
+    }
+    host_.SleepUntil(host_.NowMicros() + int64_t{milliseconds} * 1000);
+}
+
+}  // namespace brakmor

@@ -1,0 +1,75 @@
+// The text console and the keyboard: an 80x25 screen of code-page-437 cells, number input with
+// line editing, key polling, and the Ctrl+Break check made after every write and key read.
+//
+// Key codes come from the host into a small type-ahead buffer. An extended key is two codes, 0
+// and then its scan code. A break request empties the buffer and leaves a single 0 in it, as
+// the PC's keyboard handler does, so that a loop waiting on KeyPressed also sees it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "runtime/host.h"
+#include "runtime/runtime.h"
+#include "runtime/video.h"
+
+namespace brakmor {
+
+// The longest line ReadLn takes, and the longest run of characters it converts to a number.
+inline constexpr size_t kMaxInputLine = 126;
+inline constexpr size_t kMaxNumberRun = 32;
+// Keys typed ahead beyond this are dropped, as a full keyboard buffer drops them.
+inline constexpr size_t kKeyBufferSize = 64;
+
+class Crt final : public InputSink {
+public:
+    Crt(Runtime& runtime, Video& video);
+
+    // Console start-up: takes the colours at the cursor, attaches the screen to the host,
+    // installs the break handlers and joins the closing sequence.
+    void Start();
+
+    void ClrScr();
+    void GotoXY(int16_t column, int16_t row);
+    void Write(std::string_view text);
+    void Write(int32_t value);
+    void WriteLn(std::string_view text = {});
+    // Reads a line and discards it.
+    void ReadLn();
+    // Reads one integer (decimal, or hexadecimal after "$") and discards the rest of its line.
+    int32_t ReadLnInteger();
+    bool KeyPressed();
+    uint8_t ReadKey();
+    void Delay(uint16_t milliseconds);
+
+    // InputSink: what the host delivers.
+    void Key(uint8_t code) override;
+    void Break() override;
+
+    uint8_t textAttr() const { return textAttr_; }
+    bool closed() const { return closed_; }
+
+private:
+    void PutChar(uint8_t c);
+    void LineFeed();
+    void Output(std::string_view text);  // writes without the break check
+    void CheckBreak();
+    std::string ReadLine();
+
+    Runtime& runtime_;
+    Video& video_;
+    Host& host_;
+    uint8_t textAttr_ = 0x07;
+    std::deque<uint8_t> keyBuffer_;
+    bool breakPending_ = false;
+    bool closed_ = false;
+    int emptyPolls_ = 0;  // KeyPressed calls in a row that found nothing
+};
+
+// The value of a run of non-blank characters as ReadLn takes it: an optional sign, then decimal
+// digits or "$" and hexadecimal digits, in the 32-bit range; false for anything else.
+bool ParseInteger(std::string_view run, int32_t& value);
+
+}  // namespace brakmor

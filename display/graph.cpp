@@ -1,0 +1,282 @@
+// The graphics surface's operations over video memory.
+#include "display/graph.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "display/driver_file.h"
+#include "display/font.h"
+#include "display/image_block.h"
+
+namespace brakmor {
+
+Graph::Graph(Runtime& runtime, Video& video, Crt& crt)
+    : runtime_(runtime), video_(video), crt_(crt) {}
+
+void Graph::RequireScreen() {
+    if (state_.screenOpen) {
+        return;
+    }
+    // The text console is not shown while the program believed it drew, so say it on standard
+    // error too.
+    runtime_.host().WriteStderr(std::string(kNotInitializedMessage) + "\n");
+    crt_.WriteLn(kNotInitializedMessage);
+    runtime_.Halt(1);
+}
+
+void Graph::Plot(int32_t x, int32_t y, uint8_t color) {
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+        video_.graphics.At(x, y) = color;
+    }
+}
+
+int16_t Graph::InstallUserDriver(std::string_view name, void* /*detect*/) {
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper != "EGAVGA") {
+        return kGraphicsError;
+    }
+    state_.driverInstalled = true;
+    return kEgaVgaDriver;
+}
+
+void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
+    if (driver != kEgaVgaDriver || mode != kEgaHiMode) {
+        driver = kGraphicsError;
+        return;
+    }
+    std::string fileName(path);
+    if (!fileName.empty() && fileName.back() != '/') {
+        fileName += '/';
+    }
+    fileName += kDriverFileName;
+    std::ifstream file(fileName, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    if (file) {
+        // Read at most one byte more than a driver holds: enough to tell a wrong size.
+        bytes.resize(kDriverFileSize + 1);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    }
+    const auto palette = DecodeDriverFile(bytes);
+    if (!palette) {
+        driver = kGraphicsError;
+        return;
+    }
+    state_ = GraphState{};
+    state_.screenOpen = true;
+    state_.driverInstalled = true;
+    video_.graphics.palette = *palette;
+    video_.graphics.pixels.fill(state_.backgroundColor);
+    video_.mode = VideoMode::Graphics;
+    video_.Touch();
+}
+
+void Graph::SetColor(uint16_t color) {
+    RequireScreen();
+    state_.color = static_cast<uint8_t>(color & 0x0F);
+}
+
+void Graph::SetFillStyle(uint16_t pattern, uint16_t color) {
+    RequireScreen();
+    state_.fillPattern = pattern;
+    state_.fillColor = static_cast<uint8_t>(color & 0x0F);
+}
+
+void Graph::Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    RequireScreen();
+    const uint8_t color = state_.fillPattern == 0 ? state_.backgroundColor : state_.fillColor;
+    const int32_t left = std::max<int32_t>(std::min(x1, x2), 0);
+    const int32_t right = std::min<int32_t>(std::max(x1, x2), kScreenWidth - 1);
+    const int32_t top = std::max<int32_t>(std::min(y1, y2), 0);
+    const int32_t bottom = std::min<int32_t>(std::max(y1, y2), kScreenHeight - 1);
+    for (int32_t y = top; y <= bottom; ++y) {
+        for (int32_t x = left; x <= right; ++x) {
+            video_.graphics.At(x, y) = color;
+        }
+    }
+    video_.Touch();
+}
+
+void Graph::Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    RequireScreen();
+    // Bresenham over the whole line in 32-bit arithmetic; pixels off the screen are skipped.
+    int32_t x = x1;
+    int32_t y = y1;
+    const int32_t dx = std::abs(int32_t{x2} - x1);
+    const int32_t dy = -std::abs(int32_t{y2} - y1);
+    const int32_t stepX = x1 < x2 ? 1 : -1;
+    const int32_t stepY = y1 < y2 ? 1 : -1;
+    int32_t error = dx + dy;
+    while (true) {
+        Plot(x, y, state_.color);
+        if (x == x2 && y == y2) {
+            break;
+        }
+        const int32_t doubled = 2 * error;
+        if (doubled >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (doubled <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+    video_.Touch();
+}
+
+void Graph::Circle(int16_t centreX, int16_t centreY, uint16_t radius) {
+    RequireScreen();
+    // An ellipse with the horizontal radius r and the vertical radius r * aspect.
+    const int64_t a = radius;
+    const int64_t b = static_cast<int64_t>(radius) * kAspect / 10000;
+    const uint8_t color = state_.color;
+    const auto plot4 = [&](int64_t dx, int64_t dy) {
+        Plot(static_cast<int32_t>(centreX + dx), static_cast<int32_t>(centreY + dy), color);
+        Plot(static_cast<int32_t>(centreX - dx), static_cast<int32_t>(centreY + dy), color);
+        Plot(static_cast<int32_t>(centreX + dx), static_cast<int32_t>(centreY - dy), color);
+        Plot(static_cast<int32_t>(centreX - dx), static_cast<int32_t>(centreY - dy), color);
+    };
+    if (b == 0) {
+        for (int64_t dx = 0; dx <= a; ++dx) {
+            plot4(dx, 0);
+        }
+        video_.Touch();
+        return;
+    }
+    // Kennedy's integer ellipse: the first run steps y while the slope is steeper than -1, the
+    // second steps x from the top while it is flatter.
+    const int64_t twoASquare = 2 * a * a;
+    const int64_t twoBSquare = 2 * b * b;
+    int64_t dx = a;
+    int64_t dy = 0;
+    int64_t changeX = b * b * (1 - 2 * a);
+    int64_t changeY = a * a;
+    int64_t error = 0;
+    int64_t stopX = twoBSquare * a;
+    int64_t stopY = 0;
+    while (stopX >= stopY) {
+        plot4(dx, dy);
+        ++dy;
+        stopY += twoASquare;
+        error += changeY;
+        changeY += twoASquare;
+        if (2 * error + changeX > 0) {
+            --dx;
+            stopX -= twoBSquare;
+            error += changeX;
+            changeX += twoBSquare;
+        }
+    }
+    dx = 0;
+    dy = b;
+    changeX = b * b;
+    changeY = a * a * (1 - 2 * b);
+    error = 0;
+    stopX = 0;
+    stopY = twoASquare * b;
+    while (stopX <= stopY) {
+        plot4(dx, dy);
+        ++dx;
+        stopX += twoBSquare;
+        error += changeX;
+        changeX += twoBSquare;
+        if (2 * error + changeY > 0) {
+            --dy;
+            stopY -= twoASquare;
+            error += changeY;
+            changeY += twoASquare;
+        }
+    }
+    video_.Touch();
+}
+
+uint16_t Graph::GetPixel(int16_t x, int16_t y) {
+    RequireScreen();
+    if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+        return 0;
+    }
+    return video_.graphics.At(x, y);
+}
+
+void Graph::OutTextXY(int16_t x, int16_t y, std::string_view text) {
+    RequireScreen();
+    int32_t cellX = x;
+    for (const char c : text) {
+        const uint8_t* glyph = &kGraphicsFont[static_cast<size_t>(static_cast<unsigned char>(c)) *
+                                              kGraphicsFontHeight];
+        for (int row = 0; row < kGraphicsFontHeight; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                if (glyph[row] & (0x80 >> column)) {
+                    Plot(cellX + column, int32_t{y} + row, state_.color);
+                }
+            }
+        }
+        cellX += 8;
+    }
+    video_.Touch();
+}
+
+void Graph::PutImage(int16_t x, int16_t y, std::span<const uint8_t> image, uint16_t mode) {
+    ImageHeader header;
+    if (!ReadImageHeader(image, header)) {
+        return;  // an empty block has no picture to draw
+    }
+    if (x < 0 || y < 0 || int32_t{x} + header.width - 1 > GetMaxX()) {
+        return;
+    }
+    RequireScreen();
+    // Whatever its header claims, only the rows the block really holds are drawn.
+    const int64_t rowsHeld = static_cast<int64_t>(image.size() - kImageHeaderSize) / header.bytesPerRow;
+    const int64_t rows = std::min<int64_t>({header.height, rowsHeld, int64_t{kScreenHeight} - y});
+    for (int64_t row = 0; row < rows; ++row) {
+        const auto rowBytes =
+            image.subspan(static_cast<size_t>(kImageHeaderSize + row * header.bytesPerRow),
+                          static_cast<size_t>(header.bytesPerRow));
+        for (int32_t column = 0; column < header.width; ++column) {
+            const uint8_t source = ImagePixel(rowBytes, header, column);
+            uint8_t& target = video_.graphics.At(x + column, static_cast<int32_t>(y + row));
+            switch (mode) {
+                case 1:
+                    target ^= source;
+                    break;
+                case 2:
+                    target |= source;
+                    break;
+                case 3:
+                    target &= source;
+                    break;
+                case 4:
+                    target = static_cast<uint8_t>(~source & 0x0F);
+                    break;
+                default:
+                    target = source;
+            }
+        }
+    }
+    video_.Touch();
+}
+
+void Graph::CloseGraph() {
+    if (!state_.screenOpen) {
+        return;
+    }
+    state_.screenOpen = false;
+    // Setting the text mode again blanks its screen in the mode's own colours.
+    for (TextCell& cell : video_.text.cells) {
+        cell = TextCell{};
+    }
+    video_.text.cursorColumn = 1;
+    video_.text.cursorRow = 1;
+    video_.mode = VideoMode::Text;
+    video_.Touch();
+}
+
+}  // namespace brakmor

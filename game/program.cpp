@@ -1,0 +1,182 @@
+// The program flow from start-up to the exit status.
+#include "game/program.h"
+
+#include <string>
+
+namespace brakmor {
+namespace {
+
+constexpr uint16_t kSea = 1;
+constexpr uint16_t kWhite = 15;
+constexpr int16_t kStatusRow = 1;
+constexpr int16_t kClockColumn = 40;
+constexpr int16_t kScoreColumn = 160;
+constexpr int16_t kWinningScore = 10000;
+constexpr int16_t kEndingScore = 10000;  // the loop goes on until the score is above this
+// Seven full blocks (code 219) cover a clock or score figure of up to seven digits.
+constexpr char kFigureEraser[] = "\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
+
+constexpr int64_t kTickMicros = 1'000'000 / kTicksPerSecond;
+// A tick that ends this far behind its deadline (a hit's pause, a stalled window) moves the
+// schedule on instead of being caught up in a burst of ticks.
+constexpr int64_t kMaxLagMicros = 100'000;
+
+// The mission text, in code page 437 ("\x99" is the O with umlaut, "\x84" the a with umlaut).
+constexpr const char* kMissionText[] = {
+    "          Brakmor Ver 1.1",
+    "",
+    "  Du befindest dich im Jahr 1944.",
+    "  Deine Aufgabe ist es die alleierte Flotte daran zu hindern,",
+    "  in der Normandie zu Landen",
+    "  Die Flotte besteht aus folgenden Schiffen : ",
+    "",
+    "      \x99l Tanker     100 Punkte",
+    "      U-Boot        300 Punkte",
+    "      Panzerj\x84ger   500 Punkte",
+    "      Schnellboot   700 Punkte",
+    "",
+    "                         Deine Tasten sind : ",
+    "                             a   =  Links ",
+    "                             d   =  Rechts",
+    "                             w   =  Stop",
+    "                           Enter =  Feuer",
+    "                            Esc  =  Ende",
+    "",
+    "                                   > Taste < ",
+};
+
+struct ImageFile {
+    const char* name;
+    Image GameState::*single;  // null for a ship picture
+    int shipIndex;
+};
+
+constexpr ImageFile kImageFiles[] = {
+    {"tanker.dat", nullptr, 0}, {"Sub.dat", nullptr, 1},
+    {"pt.dat", nullptr, 2},     {"panzja.dat", nullptr, 3},
+    {"Panzer.dat", &GameState::playerImage, 0},
+    {"Bang.dat", &GameState::explosionImage, 0},
+};
+
+uint32_t SeedFromTimeOfDay(const TimeOfDay& time) {
+    const uint32_t low = static_cast<uint32_t>(time.hundredths) | (static_cast<uint32_t>(time.second) << 8);
+    const uint32_t high = static_cast<uint32_t>(time.minute) | (static_cast<uint32_t>(time.hour) << 8);
+    return low | (high << 16);
+}
+
+void DrawClockFigure(Machine& machine) {
+    Graph& graph = machine.graph;
+    graph.SetColor(kSea);
+    graph.OutTextXY(kClockColumn, kStatusRow, kFigureEraser);
+    graph.SetColor(kWhite);
+    graph.OutTextXY(kClockColumn, kStatusRow, std::to_string(ClockFigure(machine.game.clock)));
+}
+
+void GameLoop(Machine& machine, TickObserver* observer) {
+    Host& host = machine.host;
+    GameState& game = machine.game;
+    int64_t deadline = host.NowMicros() + kTickMicros;
+    for (int32_t tick = 1;; ++tick) {
+        if (observer != nullptr) observer->BeforeTick(machine, tick);
+        GameTick(machine);
+        DrawClockFigure(machine);
+        if (observer != nullptr) observer->AfterTick(machine, tick);
+        if (game.clock < kClockEndBelowTenths || game.score > kEndingScore) {
+            return;
+        }
+        const int64_t now = host.NowMicros();
+        if (now - deadline > kMaxLagMicros) {
+            deadline = now;
+        } else if (now < deadline) {
+            host.SleepUntil(deadline);
+        }
+        deadline += kTickMicros;
+    }
+}
+
+}  // namespace
+
+void LoadImages(Machine& machine) {
+    Runtime& runtime = machine.runtime;
+    for (const ImageFile& file : kImageFiles) {
+        const std::string operation = "LoadImages";
+        InputFile input(runtime, file.name, operation);
+        // The block size is a 16-bit count: a file of 64 KiB or more loads its size modulo 64 KiB.
+        const auto blockSize = static_cast<uint16_t>(input.Size() & 0xFFFF);
+        Image block = AllocateBlock(runtime, blockSize, operation + ", allocating " + file.name);
+        input.ReadFromStart(block.data(), block.size());
+        input.Close();
+        Image& target = file.single != nullptr ? machine.game.*file.single
+                                               : machine.game.shipImages[file.shipIndex];
+        target = std::move(block);
+    }
+}
+
+void ShowIntro(Machine& machine) {
+    Crt& crt = machine.crt;
+    crt.ClrScr();
+    for (const char* line : kMissionText) {
+        crt.WriteLn(line);
+    }
+    while (!crt.KeyPressed()) {
+    }
+    crt.ReadKey();
+}
+
+void OpenGraphics(Machine& machine) {
+    Graph& graph = machine.graph;
+    int16_t driver = graph.InstallUserDriver("Egavga", nullptr);
+    int16_t mode = kEgaHiMode;
+    graph.InitGraph(driver, mode, "");
+    graph.SetFillStyle(kSolidFill, kSea);
+    graph.Bar(0, 0, graph.GetMaxX(), graph.GetMaxY());
+}
+
+void ProgramFlow(Machine& machine, const RunOptions& options) {
+    Crt& crt = machine.crt;
+    Graph& graph = machine.graph;
+    GameState& game = machine.game;
+
+    crt.WriteLn("Bitte Beschleuniger eingeben 0-11 ( 0 = Standart) ");
+    // Any 32-bit number is accepted; its low 16 bits are kept, so 70000 is 4464.
+    game.accelerator = Wrap16(crt.ReadLnInteger());
+
+    machine.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay(machine.host.LocalTime()));
+
+    game.chargeActive = 0;
+    game.bonusGiven = 0;
+    game.shipX = 0;
+    game.shipY = 200;
+    game.playerX = 300;
+    game.playerY = 270;
+
+    LoadImages(machine);
+    ShowIntro(machine);
+    OpenGraphics(machine);
+    game.clock = kClockStartTenths;
+
+    graph.OutTextXY(1, kStatusRow, "Zeit");
+    graph.OutTextXY(kClockColumn, kStatusRow, std::to_string(ClockFigure(game.clock)));
+    graph.OutTextXY(100, kStatusRow, "Punkte");
+    graph.OutTextXY(kScoreColumn, kStatusRow, std::to_string(game.score));
+    DrawPlayer(machine);
+
+    GameLoop(machine, options.observer);
+
+    graph.CloseGraph();
+    crt.WriteLn(game.score >= kWinningScore ? "Du hast gewonnen !" : "Du hast verloren");
+    crt.Write("Punkte : ");
+    crt.Write(game.score);
+    crt.ReadLn();
+}
+
+int RunBrakmor(Machine& machine, const RunOptions& options) {
+    return machine.runtime.Run([&] {
+        // Start-up: the records are fresh; the console starts, then the graphics library
+        // (whose defaults the Graph record already holds).
+        machine.crt.Start();
+        ProgramFlow(machine, options);
+    });
+}
+
+}  // namespace brakmor

@@ -1,0 +1,90 @@
+// The headless host: no window and no sound device. Keys come from a script, time is virtual
+// (every wait advances it at once), and everything the program showed, wrote and played stays
+// here to be inspected. Tests and the runner tool drive the real program through it.
+//
+// Periodic ticks run on the calling thread, at their virtual times, while the program waits:
+// with virtual time there is no second thread of control to share anything with.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/host.h"
+
+namespace brakmor {
+
+class HeadlessHost final : public Host {
+public:
+    // What the host does when the program waits for input that no script will ever bring.
+    enum class WhenStarved {
+        Break,  // request a break, so that every run ends
+        Enter,  // type Enter once, then break the next time
+    };
+
+    struct SpeakerChange {
+        int64_t micros;
+        uint16_t divisor;  // 0: silent
+    };
+
+    // Keys that are waiting from now on.
+    void Type(std::string_view keys);
+    void TypeExtended(uint8_t scanCode);
+    // Keys that arrive when the virtual clock reaches `micros`.
+    void TypeAt(int64_t micros, std::string_view keys);
+    void RequestBreak();
+    void SetWhenStarved(WhenStarved policy) { whenStarved_ = policy; }
+    void SetTimeOfDay(const TimeOfDay& time) { timeOfDay_ = time; }
+
+    const std::string& stdoutText() const { return stdout_; }
+    const std::string& stderrText() const { return stderr_; }
+    const std::vector<SpeakerChange>& speakerChanges() const { return speakerChanges_; }
+    bool breakHandlersInstalled() const { return breakHandlersInstalled_; }
+    int starvedCount() const { return starvedCount_; }
+
+    void AttachVideo(const Video& video) override { video_ = &video; }
+    void Present() override {}
+    void PumpInput(InputSink& sink) override;
+    void WaitForInput(int64_t timeoutMicros) override;
+    int64_t NowMicros() override { return now_; }
+    void SleepUntil(int64_t deadlineMicros) override;
+    TimeOfDay LocalTime() override { return timeOfDay_; }
+    void WriteStdout(std::string_view bytes) override { stdout_ += bytes; }
+    void WriteStderr(std::string_view bytes) override { stderr_ += bytes; }
+    void InstallBreakHandlers() override { breakHandlersInstalled_ = true; }
+    void RestoreBreakHandlers() override { breakHandlersInstalled_ = false; }
+    void SpeakerOn(uint16_t divisor) override;
+    void SpeakerOff() override;
+    void StartPeriodicTick(std::function<void()> tick) override;
+    void StopPeriodicTick() override;
+
+private:
+    struct Event {
+        int64_t micros;
+        bool isBreak;
+        uint8_t key;
+    };
+
+    void AdvanceTo(int64_t micros);
+    void Starve();
+
+    const Video* video_ = nullptr;
+    int64_t now_ = 0;
+    std::deque<Event> events_;  // in order of time
+    WhenStarved whenStarved_ = WhenStarved::Break;
+    bool enterGiven_ = false;
+    int starvedCount_ = 0;
+    TimeOfDay timeOfDay_{12, 0, 0, 0};
+    std::string stdout_;
+    std::string stderr_;
+    std::vector<SpeakerChange> speakerChanges_;
+    uint16_t speakerDivisor_ = 0;
+    bool breakHandlersInstalled_ = false;
+    std::function<void()> periodicTick_;
+    int64_t nextTickMicros_ = 0;
+};
+
+}  // namespace brakmor

@@ -1,0 +1,844 @@
+// The SDL2 host: window, keyboard, PC speaker, timer tick and clocks for the player's build.
+//
+// The picture is built on the CPU from the video memory (text cells through the 8x14 font, or
+// the pixel plane through its palette), enlarged on the GPU by whole multiples with hard pixel
+// edges and then smoothed down to the 4:3 frame, so that pixels stay sharp at any window size.
+// Frames are paced by hand at the display's refresh rate instead of by vsync, so that presenting
+// never blocks the game; the waits pump events and present while they sleep.
+#include "hosts/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "display/font.h"
+#include "runtime/cp437.h"
+
+namespace brakmor {
+namespace {
+
+// The PC's timer runs at 1193180 Hz; its channel 0 wraps every 65536 counts.
+constexpr int64_t kPitHz = 1193180;
+constexpr std::chrono::nanoseconds kTickPeriod{65536LL * 1'000'000'000LL / kPitHz};
+
+constexpr int kCellWidth = 8;
+constexpr int kCursorFirstLine = kTextFontHeight - 2;  // the underline: the cell's last 2 lines
+constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz monitor
+
+// Sleeping is coarse; the last stretch before a deadline is slept finely and then spun.
+constexpr int64_t kFineWaitMicros = 2'000;
+constexpr int64_t kSpinMicros = 200;
+// Signals cannot wake SDL's event wait, so waits look at the signal flag this often.
+constexpr int64_t kSignalPollMicros = 50'000;
+
+constexpr size_t kMaxQueuedKeys = 256;  // far beyond the BIOS's 15; typing ahead is kept
+constexpr float kSpeakerVolume = 0.2f;
+
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 720;
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+
+constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<bool> breakSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only use lock-free");
+
+void OnBreakSignal(int) { breakSignalled.store(true, std::memory_order_relaxed); }
+
+void SDLCALL AudioCallback(void* userdata, Uint8* stream, int length) {
+    // Built in a local buffer and copied: SDL's stream is bytes, and its alignment is SDL's.
+    auto* host = static_cast<SdlHost*>(userdata);
+    std::array<float, 256> chunk{};
+    int samples = length / static_cast<int>(sizeof(float));
+    while (samples > 0) {
+        int count = std::min(samples, static_cast<int>(chunk.size()));
+        host->FillAudio(chunk.data(), count);
+        std::memcpy(stream, chunk.data(), count * sizeof(float));
+        stream += count * sizeof(float);
+        samples -= count;
+    }
+}
+
+// The PC keys that arrive as 0 followed by their scan code.
+struct ExtendedKey {
+    SDL_Keycode key;
+    uint8_t scanCode;
+};
+
+constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
+    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},
+    {SDLK_HOME, 71},   {SDLK_END, 79},      {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81},
+    {SDLK_INSERT, 82}, {SDLK_DELETE, 83},   {SDLK_F1, 59},     {SDLK_F2, 60},
+    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},
+    {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_F11, 133},   {SDLK_F12, 134},
+}};
+
+// The keypad with Num Lock off is the cursor block, as on a PC; with it on, text input brings
+// the digits.
+constexpr std::array<ExtendedKey, 10> kKeypadKeys = {{
+    {SDLK_KP_8, 72},
+    {SDLK_KP_2, 80},
+    {SDLK_KP_4, 75},
+    {SDLK_KP_6, 77},
+    {SDLK_KP_7, 71},
+    {SDLK_KP_1, 79},
+    {SDLK_KP_9, 73},
+    {SDLK_KP_3, 81},
+    {SDLK_KP_0, 82},
+    {SDLK_KP_PERIOD, 83},
+}};
+
+std::optional<uint8_t> FindScanCode(const auto& table, SDL_Keycode key) {
+    for (const ExtendedKey& entry : table) {
+        if (entry.key == key) {
+            return entry.scanCode;
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t ToArgb(Rgb colour) {
+    return 0xFF000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written > 0) {
+            data += written;
+            left -= static_cast<size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, 100);
+        } else {
+            return;  // a closed or broken output is not the game's concern
+        }
+    }
+}
+
+// The largest 4:3 rectangle inside `width` x `height`, centred.
+SDL_Rect FitFourByThree(int width, int height) {
+    SDL_Rect rect{};
+    if (int64_t{width} * 3 > int64_t{height} * 4) {
+        rect.h = height;
+        rect.w = static_cast<int>(int64_t{height} * 4 / 3);
+    } else {
+        rect.w = width;
+        rect.h = static_cast<int>(int64_t{width} * 3 / 4);
+    }
+    rect.w = std::max(rect.w, 1);
+    rect.h = std::max(rect.h, 1);
+    rect.x = (width - rect.w) / 2;
+    rect.y = (height - rect.h) / 2;
+    return rect;
+}
+
+}  // namespace
+
+SdlHost::SdlHost() : pixels_(kScreenWidth * kScreenHeight, 0xFF000000u) {
+    epoch_ = std::chrono::steady_clock::now();
+
+    // Our own handlers turn signals into breaks; a renderer must not wait for vsync.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brakmor");
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0 &&
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::string message = std::string("cannot start the video system: ") + SDL_GetError();
+        SDL_Quit();
+        throw SdlHostError(message);
+    }
+
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        // Leave room for the window frame on a small desktop.
+        int fitWidth = std::min(usable.w * 9 / 10, usable.h * 9 / 10 * 4 / 3);
+        width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
+        height = width * 3 / 4;
+    }
+    window_ = SDL_CreateWindow("Brakmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ != nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+    }
+    if (renderer_ != nullptr) {
+        CreateTextures();
+    }
+    if (picture_ == nullptr) {
+        std::string message = std::string("cannot open a window: ") + SDL_GetError();
+        DestroyTextures();
+        if (renderer_ != nullptr) {
+            SDL_DestroyRenderer(renderer_);
+        }
+        if (window_ != nullptr) {
+            SDL_DestroyWindow(window_);
+        }
+        SDL_Quit();
+        throw SdlHostError(message);
+    }
+
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        maxTextureWidth_ = info.max_texture_width;
+        maxTextureHeight_ = info.max_texture_height;
+        targetsUsable_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    }
+    SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+    UpdateRefreshRate();
+
+    // Only keys, text and the window matter; the rest would just wake the waits.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                        SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_MULTIGESTURE,
+                        SDL_KEYUP, SDL_TEXTEDITING}) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_StartTextInput();
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+
+    OpenAudio();
+}
+
+SdlHost::~SdlHost() {
+    StopPeriodicTick();
+    RestoreBreakHandlers();
+    if (audioDevice_ != 0) {
+        SDL_CloseAudioDevice(audioDevice_);
+    }
+    SDL_StopTextInput();
+    DestroyTextures();
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void SdlHost::OpenAudio() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = AudioCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
+                                           SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (audioDevice_ == 0) {
+        return;  // no sound device: the game plays silently
+    }
+    // The device lock orders these writes before the first callback.
+    SDL_LockAudioDevice(audioDevice_);
+    audioRate_ = obtained.freq > 0 ? obtained.freq : 48000;
+    audioRampSamples_ = std::max(1, audioRate_ / 4000);  // a quarter millisecond
+    SDL_UnlockAudioDevice(audioDevice_);
+    SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+void SdlHost::CreateTextures() {
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+    if (picture_ != nullptr) {
+        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+        SDL_UpdateTexture(picture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
+    }
+}
+
+void SdlHost::DestroyTextures() {
+    if (scaled_ != nullptr) {
+        SDL_DestroyTexture(scaled_);
+        scaled_ = nullptr;
+    }
+    if (picture_ != nullptr) {
+        SDL_DestroyTexture(picture_);
+        picture_ = nullptr;
+    }
+    scaledFactorX_ = 0;
+    scaledFactorY_ = 0;
+}
+
+void SdlHost::UpdateRefreshRate() {
+    int rate = 0;
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0) {
+        rate = mode.refresh_rate;
+    }
+    if (rate <= 0 && SDL_GetWindowDisplayMode(window_, &mode) == 0) {
+        rate = mode.refresh_rate;
+    }
+    if (rate < 24 || rate > 500) {
+        rate = 60;  // unknown (or absurd): what nearly every display does
+    }
+    framePeriodMicros_ = 1'000'000 / rate;
+}
+
+// --- Screen ---------------------------------------------------------------------------------
+
+void SdlHost::AttachVideo(const Video& video) {
+    video_ = &video;
+    pictureBuilt_ = false;
+    redrawNeeded_ = true;
+}
+
+bool SdlHost::CursorPhaseOn(int64_t now) const {
+    return (now / kCursorHalfPeriodMicros) % 2 == 0;
+}
+
+bool SdlHost::CursorShown() const {
+    if (video_ == nullptr || video_->mode == VideoMode::Graphics) {
+        return false;
+    }
+    const TextScreen& text = video_->text;
+    return text.cursorColumn >= 1 && text.cursorColumn <= kTextColumns && text.cursorRow >= 1 &&
+           text.cursorRow <= kTextRows;
+}
+
+bool SdlHost::FrameWanted(int64_t now) const {
+    if (redrawNeeded_ || !pictureBuilt_) {
+        return true;
+    }
+    if (video_ != nullptr && video_->version != shownVersion_) {
+        return true;
+    }
+    return (CursorShown() && CursorPhaseOn(now)) != shownCursorOn_;
+}
+
+int64_t SdlHost::NextFrameMicros(int64_t now) const {
+    if (FrameWanted(now)) {
+        return std::max(now, nextFrameMicros_);
+    }
+    if (CursorShown()) {
+        int64_t flip = (now / kCursorHalfPeriodMicros + 1) * kCursorHalfPeriodMicros;
+        return std::max(flip, nextFrameMicros_);
+    }
+    return std::numeric_limits<int64_t>::max();
+}
+
+void SdlHost::Present() {
+    int64_t now = NowMicros();
+    if (now < nextFrameMicros_ || !FrameWanted(now)) {
+        return;
+    }
+    bool cursorOn = CursorShown() && CursorPhaseOn(now);
+    uint64_t version = video_ != nullptr ? video_->version : 0;
+    if (!pictureBuilt_ || version != shownVersion_ || cursorOn != shownCursorOn_) {
+        BuildPicture(cursorOn);
+        SDL_UpdateTexture(picture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
+        pictureBuilt_ = true;
+        shownVersion_ = version;
+        shownCursorOn_ = cursorOn;
+    }
+    redrawNeeded_ = false;
+    Draw();
+    // Keep the cadence of the display while we keep up; after a pause start afresh.
+    nextFrameMicros_ = nextFrameMicros_ + framePeriodMicros_ > now
+                           ? nextFrameMicros_ + framePeriodMicros_
+                           : now + framePeriodMicros_;
+}
+
+void SdlHost::BuildPicture(bool cursorOn) {
+    uint32_t* out = pixels_.data();
+    if (video_ == nullptr) {
+        std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
+        return;
+    }
+    if (video_->mode == VideoMode::Graphics) {
+        std::array<uint32_t, kPaletteSize> colours{};
+        for (int i = 0; i < kPaletteSize; ++i) {
+            colours[i] = ToArgb(video_->graphics.palette[i]);
+        }
+        const auto& plane = video_->graphics.pixels;
+        for (size_t i = 0; i < plane.size(); ++i) {
+            out[i] = colours[plane[i] & 0x0F];
+        }
+        return;
+    }
+
+    std::array<uint32_t, kPaletteSize> colours{};
+    for (int i = 0; i < kPaletteSize; ++i) {
+        colours[i] = ToArgb(kEgaPalette[i]);
+    }
+    const TextScreen& text = video_->text;
+    int cursorCell = cursorOn ? (text.cursorRow - 1) * kTextColumns + (text.cursorColumn - 1) : -1;
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int line = 0; line < kTextFontHeight; ++line) {
+            uint32_t* scan = out + (row * kTextFontHeight + line) * kScreenWidth;
+            for (int column = 0; column < kTextColumns; ++column) {
+                int index = row * kTextColumns + column;
+                const TextCell& cell = text.cells[index];
+                uint32_t foreground = colours[cell.attribute & 0x0F];
+                uint32_t background = colours[cell.attribute >> 4];
+                unsigned bits = kTextFont[cell.character * kTextFontHeight + line];
+                if (index == cursorCell && line >= kCursorFirstLine) {
+                    bits = 0xFF;
+                }
+                for (int x = 0; x < kCellWidth; ++x) {
+                    scan[column * kCellWidth + x] =
+                        (bits & (0x80u >> x)) != 0 ? foreground : background;
+                }
+            }
+        }
+    }
+}
+
+void SdlHost::Draw() {
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 ||
+        outputWidth <= 0 || outputHeight <= 0) {
+        return;
+    }
+    SDL_Rect frame = FitFourByThree(outputWidth, outputHeight);
+
+    // Whole multiples at least as large as the frame: hard edges, then a gentle shrink.
+    SDL_Texture* source = picture_;
+    if (targetsUsable_) {
+        int factorX = (frame.w + kScreenWidth - 1) / kScreenWidth;
+        int factorY = (frame.h + kScreenHeight - 1) / kScreenHeight;
+        if (maxTextureWidth_ > 0) {
+            factorX = std::min(factorX, std::max(1, maxTextureWidth_ / kScreenWidth));
+        }
+        if (maxTextureHeight_ > 0) {
+            factorY = std::min(factorY, std::max(1, maxTextureHeight_ / kScreenHeight));
+        }
+        if (scaled_ == nullptr || factorX != scaledFactorX_ || factorY != scaledFactorY_) {
+            if (scaled_ != nullptr) {
+                SDL_DestroyTexture(scaled_);
+            }
+            scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, kScreenWidth * factorX,
+                                        kScreenHeight * factorY);
+            scaledFactorX_ = factorX;
+            scaledFactorY_ = factorY;
+            if (scaled_ != nullptr) {
+                SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+            }
+        }
+        if (scaled_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            source = scaled_;
+        } else {
+            targetsUsable_ = false;  // plain nearest scaling from now on
+        }
+    }
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, source, nullptr, &frame);
+    SDL_RenderPresent(renderer_);
+}
+
+// --- Input ----------------------------------------------------------------------------------
+
+void SdlHost::QueueKey(uint8_t code) {
+    if (input_.size() < kMaxQueuedKeys) {
+        input_.push_back({false, code});
+    }
+}
+
+void SdlHost::QueueExtended(uint8_t scanCode) {
+    if (input_.size() + 1 < kMaxQueuedKeys) {
+        input_.push_back({false, 0});
+        input_.push_back({false, scanCode});
+    }
+}
+
+void SdlHost::QueueBreak() { input_.push_back({true, 0}); }
+
+bool SdlHost::HasInput() const {
+    return !input_.empty() || breakSignalled.load(std::memory_order_relaxed);
+}
+
+void SdlHost::DrainEvents() {
+    SDL_PumpEvents();
+    std::array<SDL_Event, 32> batch;
+    for (;;) {
+        int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                   SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < count; ++i) {
+            HandleEvent(batch[i]);
+        }
+        if (count < static_cast<int>(batch.size())) {
+            return;
+        }
+    }
+}
+
+void SdlHost::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            // Closing the last window sends both; one request to stop is one break.
+            if (closeTimestamp_ == 0 || event.quit.timestamp - closeTimestamp_ > 1000) {
+                QueueBreak();
+            }
+            closeTimestamp_ = 0;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    QueueBreak();
+                    closeTimestamp_ = std::max<uint32_t>(event.window.timestamp, 1);
+                    break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                case SDL_WINDOWEVENT_MOVED:
+                    UpdateRefreshRate();
+                    redrawNeeded_ = true;
+                    break;
+                default:
+                    // Exposed, resized, shown, restored: whatever the cause, paint again.
+                    redrawNeeded_ = true;
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            HandleKeyDown(event);
+            break;
+        case SDL_TEXTINPUT: {
+            const char* text = event.text.text;
+            size_t length = strnlen(text, sizeof(event.text.text));
+            for (char code : Utf8ToCp437(std::string_view(text, length))) {
+                QueueKey(static_cast<uint8_t>(code));
+            }
+            break;
+        }
+        case SDL_RENDER_TARGETS_RESET:
+            redrawNeeded_ = true;
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            DestroyTextures();
+            CreateTextures();
+            pictureBuilt_ = false;
+            redrawNeeded_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlHost::HandleKeyDown(const SDL_Event& event) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    const Uint16 mods = event.key.keysym.mod;
+    const bool repeat = event.key.repeat != 0;
+    const bool ctrl = (mods & KMOD_CTRL) != 0;
+    const bool alt = (mods & (KMOD_ALT | KMOD_MODE)) != 0;  // AltGr included
+    const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+
+    if (enter && (mods & KMOD_ALT) != 0) {
+        if (!repeat) {
+            bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+            SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+            redrawNeeded_ = true;
+        }
+        return;
+    }
+    if (key == SDLK_PAUSE || (ctrl && key == SDLK_CANCEL) || (ctrl && !alt && key == SDLK_c)) {
+        if (!repeat) {
+            QueueBreak();  // Ctrl+Break, Ctrl+C
+        }
+        return;
+    }
+    if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
+        QueueKey(static_cast<uint8_t>(key - SDLK_a + 1));  // no text comes for these
+        return;
+    }
+    switch (key) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            QueueKey(ctrl ? 10 : 13);
+            return;
+        case SDLK_ESCAPE:
+            QueueKey(27);
+            return;
+        case SDLK_BACKSPACE:
+            QueueKey(ctrl ? 127 : 8);
+            return;
+        case SDLK_TAB:
+            if ((mods & KMOD_SHIFT) != 0) {
+                QueueExtended(15);
+            } else {
+                QueueKey(9);
+            }
+            return;
+        default:
+            break;
+    }
+    if (auto scanCode = FindScanCode(kExtendedKeys, key)) {
+        QueueExtended(*scanCode);
+    } else if ((mods & KMOD_NUM) == 0) {
+        if (auto keypadCode = FindScanCode(kKeypadKeys, key)) {
+            QueueExtended(*keypadCode);
+        }
+    }
+}
+
+void SdlHost::PumpInput(InputSink& sink) {
+    DrainEvents();
+    if (breakSignalled.exchange(false, std::memory_order_relaxed)) {
+        QueueBreak();
+    }
+    // Taken out first: the sink may well call back into the host.
+    std::deque<InputItem> items;
+    items.swap(input_);
+    for (const InputItem& item : items) {
+        if (item.isBreak) {
+            sink.Break();
+        } else {
+            sink.Key(item.code);
+        }
+    }
+}
+
+void SdlHost::WaitForEventUntil(int64_t wakeMicros) {
+    int64_t now = NowMicros();
+    if (wakeMicros <= now) {
+        return;
+    }
+    int64_t millis = std::clamp<int64_t>((wakeMicros - now + 999) / 1000, 1, 1000);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(millis)) == 1) {
+        HandleEvent(event);
+    }
+}
+
+void SdlHost::WaitForInput(int64_t timeoutMicros) {
+    int64_t now = NowMicros();
+    int64_t deadline = now;
+    if (timeoutMicros > 0) {
+        deadline = timeoutMicros > std::numeric_limits<int64_t>::max() - now
+                       ? std::numeric_limits<int64_t>::max()
+                       : now + timeoutMicros;
+    }
+    for (;;) {
+        DrainEvents();
+        if (HasInput()) {
+            return;
+        }
+        Present();
+        now = NowMicros();
+        if (now >= deadline) {
+            return;
+        }
+        WaitForEventUntil(std::min({deadline, NextFrameMicros(now), now + kSignalPollMicros}));
+        if (HasInput()) {
+            return;
+        }
+    }
+}
+
+// --- Time -----------------------------------------------------------------------------------
+
+int64_t SdlHost::NowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now() - epoch_)
+        .count();
+}
+
+void SdlHost::SleepUntil(int64_t deadlineMicros) {
+    for (;;) {
+        DrainEvents();
+        Present();
+        int64_t now = NowMicros();
+        int64_t remaining = deadlineMicros - now;
+        if (remaining <= 0) {
+            return;
+        }
+        if (remaining <= kFineWaitMicros) {
+            break;
+        }
+        WaitForEventUntil(std::min({deadlineMicros - kFineWaitMicros, NextFrameMicros(now),
+                                    now + kSignalPollMicros}));
+    }
+    // The last stretch: a short sleep, then a yielding spin for the final fraction.
+    for (;;) {
+        int64_t remaining = deadlineMicros - NowMicros();
+        if (remaining <= 0) {
+            return;
+        }
+        if (remaining > kSpinMicros) {
+            std::this_thread::sleep_for(std::chrono::microseconds(remaining - kSpinMicros));
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+TimeOfDay SdlHost::LocalTime() {
+    auto now = std::chrono::system_clock::now();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    time_t whole = std::chrono::system_clock::to_time_t(seconds);
+    tm local{};
+    if (localtime_r(&whole, &local) == nullptr) {
+        return {};
+    }
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
+    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+            static_cast<int>(millis / 10)};
+}
+
+// --- Output channels ------------------------------------------------------------------------
+
+void SdlHost::WriteStdout(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+
+void SdlHost::WriteStderr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+
+// --- Break signals --------------------------------------------------------------------------
+
+void SdlHost::InstallBreakHandlers() {
+    if (breakHandlersInstalled_) {
+        return;  // a second install must not save our own handler as the one to restore
+    }
+    struct sigaction action {};
+    action.sa_handler = OnBreakSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kBreakSignals.size(); ++i) {
+        sigaction(kBreakSignals[i], &action, &savedHandlers_[i]);
+    }
+    breakHandlersInstalled_ = true;
+}
+
+void SdlHost::RestoreBreakHandlers() {
+    if (!breakHandlersInstalled_) {
+        return;
+    }
+    for (size_t i = 0; i < kBreakSignals.size(); ++i) {
+        sigaction(kBreakSignals[i], &savedHandlers_[i], nullptr);
+    }
+    breakHandlersInstalled_ = false;
+}
+
+// --- Sound ----------------------------------------------------------------------------------
+
+void SdlHost::SpeakerOn(uint16_t divisor) {
+    // The timer counts a divisor of 0 as 65536.
+    speakerDivisor_.store(divisor == 0 ? 65536u : divisor, std::memory_order_relaxed);
+}
+
+void SdlHost::SpeakerOff() { speakerDivisor_.store(0, std::memory_order_relaxed); }
+
+void SdlHost::FillAudio(float* out, int count) {
+    uint32_t divisor = speakerDivisor_.load(std::memory_order_relaxed);
+    // Tones above half the sample rate are ultrasonic on a PC too; they would only alias here.
+    bool audible = divisor != 0 && kPitHz / static_cast<double>(divisor) < audioRate_ * 0.5;
+    if (audible) {
+        audioLastDivisor_ = divisor;
+    }
+    const float target = audible ? 1.0f : 0.0f;
+    const float step = 1.0f / static_cast<float>(audioRampSamples_);
+    // A silenced tone fades out at its own pitch over the ramp, so the edge does not click.
+    const double increment =
+        audioLastDivisor_ != 0 ? kPitHz / static_cast<double>(audioLastDivisor_) / audioRate_
+                               : 0.0;
+
+    // A band-limited square (polyBLEP): the naive one aliases audibly at the higher notes.
+    auto blep = [increment](double t) {
+        if (t < increment) {
+            t /= increment;
+            return t + t - t * t - 1.0;
+        }
+        if (t > 1.0 - increment) {
+            t = (t - 1.0) / increment;
+            return t * t + t + t + 1.0;
+        }
+        return 0.0;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (audioGain_ < target) {
+            audioGain_ = std::min(target, audioGain_ + step);
+        } else if (audioGain_ > target) {
+            audioGain_ = std::max(target, audioGain_ - step);
+        }
+        if (audioGain_ <= 0.0f || increment <= 0.0) {
+            out[i] = 0.0f;
+            continue;
+        }
+        double value = audioPhase_ < 0.5 ? 1.0 : -1.0;
+        value += blep(audioPhase_);
+        double half = audioPhase_ + 0.5;
+        value -= blep(half >= 1.0 ? half - 1.0 : half);
+        out[i] = kSpeakerVolume * audioGain_ * static_cast<float>(value);
+        audioPhase_ += increment;
+        if (audioPhase_ >= 1.0) {
+            audioPhase_ -= 1.0;
+        }
+    }
+}
+
+// --- Timer tick -----------------------------------------------------------------------------
+
+void SdlHost::StartPeriodicTick(std::function<void()> tick) {
+    StopPeriodicTick();
+    if (!tick) {
+        return;
+    }
+    {
+        std::lock_guard lock(tickMutex_);
+        tickStop_ = false;
+    }
+    tickThread_ = std::thread([this, tick = std::move(tick)] {
+        auto deadline = std::chrono::steady_clock::now() + kTickPeriod;
+        std::unique_lock lock(tickMutex_);
+        for (;;) {
+            if (tickWake_.wait_until(lock, deadline, [this] { return tickStop_; })) {
+                return;
+            }
+            lock.unlock();
+            tick();
+            lock.lock();
+            deadline += kTickPeriod;
+            // After a long stall (a suspended machine) go on from now instead of catching up
+            // in a burst; the PC too loses ticks it could not take.
+            auto now = std::chrono::steady_clock::now();
+            if (now - deadline > 10 * kTickPeriod) {
+                deadline = now;
+            }
+        }
+    });
+}
+
+void SdlHost::StopPeriodicTick() {
+    if (!tickThread_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(tickMutex_);
+        tickStop_ = true;
+    }
+    tickWake_.notify_all();
+    if (tickThread_.get_id() == std::this_thread::get_id()) {
+        return;  // asked from inside the tick: it ends when the callback returns
+    }
+    tickThread_.join();
+}
+
+}  // namespace brakmor

@@ -1,0 +1,82 @@
+// The host: everything the game core needs from the machine it runs on, and nothing more.
+//
+// The core (run-time, display, music, game) never talks to a window system, a clock or a sound
+// device directly; it goes through this interface. Two hosts implement it: the SDL2 host for
+// players and the headless host that tests and the runner tool drive with virtual time.
+//
+// Threads: every call comes from the game thread, except SpeakerOn/SpeakerOff, which the
+// periodic tick also makes from the host's timer thread (see StartPeriodicTick).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "runtime/video.h"
+
+namespace brakmor {
+
+// Where a host delivers what the user did: PC key codes (an extended key arrives as 0 and then
+// its scan code) and requests to stop the program (Ctrl+Break, Ctrl+C, window closed, signals).
+class InputSink {
+public:
+    virtual void Key(uint8_t code) = 0;
+    virtual void Break() = 0;
+
+protected:
+    ~InputSink() = default;
+};
+
+struct TimeOfDay {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int hundredths = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Screen. The host keeps a view of the video memory it is given once, and shows its active
+    // screen whenever it changed and a frame is due; Present never holds the caller up for a
+    // frame, and the host also presents during its waits.
+    virtual void AttachVideo(const Video& video) = 0;
+    virtual void Present() = 0;
+
+    // Input. PumpInput hands over what arrived since the last call (a host may hand keys over a
+    // few at a time; the rest follow at the next calls). WaitForInput
+    // blocks until input arrives or the timeout passes, keeping the window alive meanwhile.
+    virtual void PumpInput(InputSink& sink) = 0;
+    virtual void WaitForInput(int64_t timeoutMicros) = 0;
+
+    // Time: a monotonic clock in microseconds, a wait for an absolute deadline on it, and the
+    // wall-clock time of day.
+    virtual int64_t NowMicros() = 0;
+    virtual void SleepUntil(int64_t deadlineMicros) = 0;
+    virtual TimeOfDay LocalTime() = 0;
+
+    // The process's own output channels, apart from the text console.
+    virtual void WriteStdout(std::string_view bytes) = 0;
+    virtual void WriteStderr(std::string_view bytes) = 0;
+
+    // Handlers for Ctrl+C and termination signals: installed when the console starts, given
+    // back by the closing sequence.
+    virtual void InstallBreakHandlers() = 0;
+    virtual void RestoreBreakHandlers() = 0;
+
+    // The PC speaker: a square wave of 1193180 / divisor Hz from now on, or silence. Both may be
+    // called from the periodic tick and from the game thread; each call is applied whole.
+    virtual void SpeakerOn(uint16_t divisor) = 0;
+    virtual void SpeakerOff() = 0;
+
+    // The PC timer tick (65536 / 1193180 s): the host runs `tick` on its own thread of control,
+    // never re-entered, until StopPeriodicTick returns. The callback holds its own lock.
+    virtual void StartPeriodicTick(std::function<void()> tick) = 0;
+    virtual void StopPeriodicTick() = 0;
+};
+
+// 1193180 Hz / 65536: the PC's timer tick, about 54.9 ms.
+inline constexpr int64_t kPcTimerTickMicros = 54925;
+
+}  // namespace brakmor

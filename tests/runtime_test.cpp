@@ -1,0 +1,133 @@
+// The exit chain, the closing sequence, the error report and the checked file services.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "test_support.h"
+
+namespace brakmor {
+namespace {
+
+using testing::HeadlessMachine;
+using testing::ScratchFolder;
+
+TEST(ExitChain, HandlersRunNewestFirstAndEachPutsBackTheHeadItSaved) {
+    HeadlessHost host;
+    Runtime runtime(host);
+    std::vector<std::string> order;
+    runtime.closeConsole = [&] { order.push_back("console closed"); };
+    const auto join = [&](std::string name) {
+        ExitHandler saved = runtime.exitProc;
+        runtime.exitProc = [&runtime, &order, name, saved] {
+            order.push_back(name);
+            runtime.exitProc = saved;
+        };
+    };
+    join("first");
+    join("second");
+    join("third");
+    const int status = runtime.Run([&] { runtime.RunError(5, "here"); });
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(order, (std::vector<std::string>{"third", "second", "first", "console closed"}));
+    EXPECT_EQ(host.stdoutText(), "Runtime error 005 at here.\r\n");
+}
+
+TEST(ClosingSequence, EveryEndRunsItAndOnlyTheErrorStopReports) {
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&)> body;
+        int status;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"body returns", [](Runtime&) {}, 0, ""},
+        {"halt 0", [](Runtime& r) { r.Halt(0); }, 0, ""},
+        {"halt 1", [](Runtime& r) { r.Halt(1); }, 1, ""},
+        {"halt 255", [](Runtime& r) { r.Halt(255); }, 255, ""},
+        {"error 2", [](Runtime& r) { r.RunError(2, "LoadImages, opening Bang.dat"); }, 2,
+         "Runtime error 002 at LoadImages, opening Bang.dat.\r\n"},
+        {"error 106", [](Runtime& r) { r.RunError(106, "ReadLn"); }, 106,
+         "Runtime error 106 at ReadLn.\r\n"},
+        {"error 203", [](Runtime& r) { r.RunError(203, "x"); }, 203, "Runtime error 203 at x.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessMachine m;
+        bool handlerRan = false;
+        m->runtime.exitProc = [&] { handlerRan = true; };
+        const int status = m.Run([&] { c.body(m->runtime); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(m.host.stdoutText(), c.report);
+        EXPECT_TRUE(handlerRan);
+        EXPECT_TRUE(m->crt.closed());
+        EXPECT_FALSE(m.host.breakHandlersInstalled());
+    }
+}
+
+TEST(ErrnoMapping, SystemErrorsBecomeRunErrorCodes) {
+    const std::vector<std::pair<int, int>> cases = {
+        {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+        {EPERM, 5},  {EISDIR, 5},  {ENOMEM, 203}, {EIO, 100},
+    };
+    for (const auto& [error, code] : cases) {
+        EXPECT_EQ(RunErrorFromErrno(error), code) << "errno " << error;
+    }
+}
+
+class FileServices : public ::testing::Test {
+protected:
+    int RunWith(const std::function<void(Runtime&)>& body) {
+        return m->runtime.Run([&] { body(m->runtime); });
+    }
+    ScratchFolder folder{false};
+    HeadlessMachine m;
+};
+
+TEST_F(FileServices, AReadOnlyFileLoadsWhole) {
+    std::ofstream("data.bin", std::ios::binary) << "abcdef";
+    ::chmod("data.bin", 0444);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(RunWith([&](Runtime& r) {
+                  InputFile file(r, "data.bin", "Test");
+                  bytes = AllocateBlock(r, static_cast<size_t>(file.Size()), "Test");
+                  file.ReadFromStart(bytes.data(), bytes.size());
+                  file.Close();
+              }),
+              0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abcdef");
+}
+
+TEST_F(FileServices, FailuresStopWithTheirCodeAndName) {
+    std::ofstream("short.bin", std::ios::binary) << "abc";
+    std::filesystem::create_directory("folder.dat");
+    struct Case {
+        const char* name;
+        size_t readCount;
+        int status;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"missing.bin", 0, 2, "Runtime error 002 at Test, opening missing.bin.\r\n"},
+        {"folder.dat", 0, 5, "Runtime error 005 at Test, opening folder.dat.\r\n"},
+        {"short.bin", 4, 100, "Runtime error 100 at Test, reading short.bin.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessMachine fresh;
+        std::vector<uint8_t> buffer(c.readCount);
+        const int status = fresh->runtime.Run([&] {
+            InputFile file(fresh->runtime, c.name, "Test");
+            file.ReadFromStart(buffer.data(), buffer.size());
+        });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(fresh.host.stdoutText(), c.report);
+    }
+}
+
+}  // namespace
+}  // namespace brakmor

@@ -1,0 +1,372 @@
+// mkdata: the build's converter for the game's data.
+//
+//   mkdata image PICTURE.txt OUT.dat        a picture text grid to a put-image file
+//   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG icon
+//   mkdata driver OUT.BGI                   the graphics driver file
+//   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
+//                                           and TEXT are colon-separated lists of PSF console
+//                                           fonts (.psf or .psf.gz), searched in order per glyph
+//
+// Fails with a message and status 1 on any malformed input.
+#include <png.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "display/driver_file.h"
+#include "display/font.h"
+#include "display/image_block.h"
+#include "runtime/cp437.h"
+#include "runtime/video.h"
+
+namespace {
+
+using brakmor::Rgb;
+
+[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        Fail("cannot write " + path);
+    }
+}
+
+// --- pictures ---------------------------------------------------------------------------
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> colours;
+};
+
+Picture ReadPicture(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        Fail("cannot open " + path);
+    }
+    Picture picture;
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty() && line[0] == '#') {
+            continue;
+        }
+        if (line.empty()) {
+            if (picture.height == 0) {
+                continue;
+            }
+            Fail(path + ":" + std::to_string(lineNumber) + ": empty row inside the picture");
+        }
+        if (picture.height == 0) {
+            picture.width = static_cast<int>(line.size());
+        } else if (static_cast<int>(line.size()) != picture.width) {
+            Fail(path + ":" + std::to_string(lineNumber) + ": row is " + std::to_string(line.size()) +
+                 " wide, the picture " + std::to_string(picture.width));
+        }
+        for (const char c : line) {
+            int colour = -1;
+            if (c == '.') {
+                colour = 1;
+            } else if (c >= '0' && c <= '9') {
+                colour = c - '0';
+            } else if (c >= 'A' && c <= 'F') {
+                colour = c - 'A' + 10;
+            } else {
+                Fail(path + ":" + std::to_string(lineNumber) + ": '" + std::string(1, c) +
+                     "' is not a colour");
+            }
+            picture.colours.push_back(static_cast<uint8_t>(colour));
+        }
+        ++picture.height;
+    }
+    if (picture.height == 0 || picture.width > 65536 || picture.height > 65536) {
+        Fail(path + ": no picture, or one too large");
+    }
+    return picture;
+}
+
+void WriteIcon(const Picture& picture, const std::string& path, int size) {
+    // Fit the picture into the square at the screen's 4:3 pixel shape, centred on transparency.
+    const double pixelHeight = 1.0 / 0.729;
+    const double scale = std::min(size / static_cast<double>(picture.width),
+                                  size / (picture.height * pixelHeight));
+    const double offsetX = (size - picture.width * scale) / 2;
+    const double offsetY = (size - picture.height * pixelHeight * scale) / 2;
+    std::vector<uint8_t> rgba(static_cast<size_t>(size * size * 4), 0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int sourceX = static_cast<int>((x + 0.5 - offsetX) / scale);
+            const int sourceY = static_cast<int>((y + 0.5 - offsetY) / (scale * pixelHeight));
+            if (x + 0.5 < offsetX || y + 0.5 < offsetY || sourceX < 0 || sourceY < 0 ||
+                sourceX >= picture.width || sourceY >= picture.height) {
+                continue;
+            }
+            const uint8_t colour = picture.colours[static_cast<size_t>(sourceY * picture.width + sourceX)];
+            if (colour == 1) {
+                continue;  // the sea stays transparent
+            }
+            const Rgb rgb = brakmor::kEgaPalette[colour];
+            uint8_t* out = &rgba[static_cast<size_t>((y * size + x) * 4)];
+            out[0] = rgb.r;
+            out[1] = rgb.g;
+            out[2] = rgb.b;
+            out[3] = 255;
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(size);
+    image.height = static_cast<png_uint_32>(size);
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
+        Fail("cannot write " + path + ": " + image.message);
+    }
+}
+
+// --- fonts ------------------------------------------------------------------------------
+
+struct ConsoleFont {
+    std::string path;
+    int height = 0;
+    std::vector<std::vector<uint8_t>> glyphs;
+    std::map<char32_t, size_t> glyphOfCharacter;
+};
+
+std::vector<uint8_t> ReadGzip(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        Fail("cannot open font " + path + " (is the console-setup-linux package installed?)");
+    }
+    std::vector<uint8_t> bytes;
+    std::array<uint8_t, 65536> buffer{};
+    int got = 0;
+    while ((got = gzread(file, buffer.data(), buffer.size())) > 0) {
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+    }
+    gzclose(file);
+    if (got < 0) {
+        Fail("cannot read font " + path);
+    }
+    return bytes;
+}
+
+ConsoleFont ReadConsoleFont(const std::string& path) {
+    const std::vector<uint8_t> data = ReadGzip(path);
+    ConsoleFont font;
+    font.path = path;
+    const auto need = [&](size_t end) {
+        if (end > data.size()) {
+            Fail("font " + path + " is truncated");
+        }
+    };
+    const auto word32 = [&](size_t at) {
+        need(at + 4);
+        return static_cast<uint32_t>(data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) |
+                                     (static_cast<uint32_t>(data[at + 3]) << 24));
+    };
+    size_t glyphCount = 0;
+    size_t glyphSize = 0;
+    size_t offset = 0;
+    bool hasTable = false;
+    bool psf2 = false;
+    need(4);
+    if (data[0] == 0x36 && data[1] == 0x04) {
+        glyphCount = (data[2] & 0x01) ? 512 : 256;
+        hasTable = (data[2] & 0x06) != 0;
+        glyphSize = data[3];
+        font.height = data[3];
+        offset = 4;
+    } else if (word32(0) == 0x864AB572u) {
+        psf2 = true;
+        offset = word32(8);
+        hasTable = (word32(12) & 1) != 0;
+        glyphCount = word32(16);
+        glyphSize = word32(20);
+        font.height = static_cast<int>(word32(24));
+        if (word32(28) != 8) {
+            Fail("font " + path + " is not 8 pixels wide");
+        }
+    } else {
+        Fail(path + " is not a PSF console font");
+    }
+    if (glyphSize != static_cast<size_t>(font.height)) {
+        Fail("font " + path + " is not 8 pixels wide");
+    }
+    need(offset + glyphCount * glyphSize);
+    for (size_t g = 0; g < glyphCount; ++g) {
+        font.glyphs.emplace_back(data.begin() + static_cast<long>(offset + g * glyphSize),
+                                 data.begin() + static_cast<long>(offset + (g + 1) * glyphSize));
+    }
+    if (!hasTable) {
+        Fail("font " + path + " has no Unicode table");
+    }
+    size_t at = offset + glyphCount * glyphSize;
+    for (size_t g = 0; g < glyphCount && at < data.size(); ++g) {
+        bool inSequence = false;
+        if (!psf2) {
+            while (true) {
+                need(at + 2);
+                const char32_t value = data[at] | (data[at + 1] << 8);
+                at += 2;
+                if (value == 0xFFFF) {
+                    break;
+                }
+                if (value == 0xFFFE) {
+                    inSequence = true;
+                } else if (!inSequence) {
+                    font.glyphOfCharacter.emplace(value, g);
+                }
+            }
+        } else {
+            while (true) {
+                need(at + 1);
+                const uint8_t lead = data[at];
+                if (lead == 0xFF) {
+                    ++at;
+                    break;
+                }
+                if (lead == 0xFE) {
+                    inSequence = true;
+                    ++at;
+                    continue;
+                }
+                int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                need(at + static_cast<size_t>(length));
+                char32_t value = length == 1   ? lead
+                                 : length == 2 ? (lead & 0x1F)
+                                 : length == 3 ? (lead & 0x0F)
+                                               : (lead & 0x07);
+                for (int k = 1; k < length; ++k) {
+                    value = (value << 6) | (data[at + static_cast<size_t>(k)] & 0x3F);
+                }
+                at += static_cast<size_t>(length);
+                if (!inSequence) {
+                    font.glyphOfCharacter.emplace(value, g);
+                }
+            }
+        }
+    }
+    return font;
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+    std::vector<std::string> items;
+    std::stringstream stream(list);
+    std::string item;
+    while (std::getline(stream, item, ':')) {
+        if (!item.empty()) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+// The 256 glyphs of code page 437, each looked up by its Unicode character in the fonts given.
+// Control codes have no character and stay blank.
+std::vector<uint8_t> Cp437Glyphs(const std::string& fontList, int height) {
+    std::vector<ConsoleFont> fonts;
+    for (const std::string& path : SplitList(fontList)) {
+        fonts.push_back(ReadConsoleFont(path));
+        if (fonts.back().height != height) {
+            Fail("font " + path + " is " + std::to_string(fonts.back().height) + " rows high, not " +
+                 std::to_string(height));
+        }
+    }
+    if (fonts.empty()) {
+        Fail("no font given");
+    }
+    std::vector<uint8_t> glyphs(static_cast<size_t>(256 * height), 0);
+    for (int code = 32; code < 256; ++code) {
+        if (code == 127) {
+            continue;
+        }
+        const char32_t character = brakmor::Cp437ToUnicode(static_cast<uint8_t>(code));
+        bool found = false;
+        for (const ConsoleFont& font : fonts) {
+            const auto glyph = font.glyphOfCharacter.find(character);
+            if (glyph != font.glyphOfCharacter.end()) {
+                std::copy(font.glyphs[glyph->second].begin(), font.glyphs[glyph->second].end(),
+                          glyphs.begin() + code * height);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            std::cerr << "mkdata: no glyph for code " << code << " (U+" << std::hex
+                      << static_cast<uint32_t>(character) << std::dec << ") in " << fontList << "\n";
+        }
+    }
+    for (int row = 0; row < height; ++row) {
+        if (glyphs[static_cast<size_t>(219 * height + row)] != 0xFF) {
+            Fail("the full block of " + fontList + " does not fill its cell");
+        }
+    }
+    return glyphs;
+}
+
+void WriteFontSource(const std::string& path, const std::vector<uint8_t>& graphics,
+                     const std::vector<uint8_t>& text) {
+    std::ofstream out(path, std::ios::trunc);
+    out << "// Generated by mkdata from the system's console fonts; do not edit.\n"
+        << "#include \"display/font.h\"\n\nnamespace brakmor {\n";
+    const auto table = [&](const char* name, const char* size, const std::vector<uint8_t>& bytes) {
+        out << "\nconst std::array<uint8_t, 256 * " << size << "> " << name << " = {";
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            out << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(bytes[i]) << ",";
+        }
+        out << "\n};\n";
+    };
+    table("kGraphicsFont", "kGraphicsFontHeight", graphics);
+    table("kTextFont", "kTextFontHeight", text);
+    out << "\n}  // namespace brakmor\n";
+    if (!out) {
+        Fail("cannot write " + path);
+    }
+}
+
+int Usage() {
+    std::cerr << "usage: mkdata image PICTURE.txt OUT.dat\n"
+                 "       mkdata icon PICTURE.txt OUT.png SIZE\n"
+                 "       mkdata driver OUT.BGI\n"
+                 "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 3 && args[0] == "image") {
+            const Picture picture = ReadPicture(args[1]);
+            WriteFile(args[2], brakmor::EncodeImageBlock(picture.width, picture.height, picture.colours));
+        } else if (args.size() == 4 && args[0] == "icon") {
+            WriteIcon(ReadPicture(args[1]), args[2], std::stoi(args[3]));
+        } else if (args.size() == 2 && args[0] == "driver") {
+            WriteFile(args[1], brakmor::EncodeDriverFile(brakmor::kEgaPalette));
+        } else if (args.size() == 4 && args[0] == "font") {
+            WriteFontSource(args[1], Cp437Glyphs(args[2], brakmor::kGraphicsFontHeight),
+                            Cp437Glyphs(args[3], brakmor::kTextFontHeight));
+        } else {
+            return Usage();
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "mkdata: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
