@@ -20,7 +20,7 @@ namespace brakmor {
 // The longest line ReadLn takes, and the longest run of characters it converts to a number.
 inline constexpr size_t kMaxInputLine = 126;
 inline constexpr size_t kMaxNumberRun = 32;
-// Keys typed ahead beyond this are dropped, as a full keyboard buffer drops them.
+// Keys typed ahead beyond this wait in the host until there is room again.
 inline constexpr size_t kKeyBufferSize = 64;
 
 class Crt final : public InputSink {
@@ -47,6 +47,7 @@ public:
     // InputSink: what the host delivers.
     void Key(uint8_t code) override;
     void Break() override;
+    bool HasKeyRoom() const override { return keyBuffer_.size() < kKeyBufferSize; }
 
     uint8_t textAttr() const { return textAttr_; }
     bool closed() const { return closed_; }

@@ -22,6 +22,8 @@ class InputSink {
 public:
     virtual void Key(uint8_t code) = 0;
     virtual void Break() = 0;
+    // A host hands over keys only while there is room, and keeps the rest for later calls.
+    virtual bool HasKeyRoom() const = 0;
 
 protected:
     ~InputSink() = default;
@@ -44,9 +46,9 @@ public:
     virtual void AttachVideo(const Video& video) = 0;
     virtual void Present() = 0;
 
-    // Input. PumpInput hands over what arrived since the last call (a host may hand keys over a
-    // few at a time; the rest follow at the next calls). WaitForInput
-    // blocks until input arrives or the timeout passes, keeping the window alive meanwhile.
+    // Input. PumpInput hands over what arrived since the last call, keys as long as the sink
+    // has room for them. WaitForInput blocks until input arrives or the timeout passes, keeping
+    // the window alive meanwhile.
     virtual void PumpInput(InputSink& sink) = 0;
     virtual void WaitForInput(int64_t timeoutMicros) = 0;
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -72,6 +74,44 @@ struct HeadlessMachine {
         line.erase(line.find_last_not_of(' ') + 1);
         return line;
     }
+};
+
+// Plays the real program flow on the headless host: types the prompt line and a blank for the
+// mission text, hands keys over before the ticks they are given for, lets a test look after
+// each tick, and stops after `lastTick` (0: play to the end, the final line answered by Enter).
+class GameRun final : public TickObserver {
+public:
+    std::multimap<int32_t, std::string> keys;
+    std::function<void(Machine&, int32_t)> beforeTick;
+    std::function<void(Machine&, int32_t)> afterTick;
+    int32_t lastTick = 0;
+    int32_t ticksPlayed = 0;
+    uint32_t seed = 1;
+
+    int Play(HeadlessMachine& m, const std::string& prompt = "0") {
+        m.host.SetWhenStarved(HeadlessHost::WhenStarved::Enter);
+        m.host.Type(prompt + "\r ");
+        host_ = &m.host;
+        RunOptions options;
+        options.observer = this;
+        options.seed = seed;
+        return RunBrakmor(*m, options);
+    }
+
+    void BeforeTick(Machine& machine, int32_t tick) override {
+        const auto [first, last] = keys.equal_range(tick);
+        for (auto it = first; it != last; ++it) host_->Type(it->second);
+        if (beforeTick) beforeTick(machine, tick);
+    }
+
+    void AfterTick(Machine& machine, int32_t tick) override {
+        ticksPlayed = tick;
+        if (afterTick) afterTick(machine, tick);
+        if (tick == lastTick) machine.runtime.Halt(0);
+    }
+
+private:
+    HeadlessHost* host_ = nullptr;
 };
 
 }  // namespace brakmor::testing

@@ -29,17 +29,18 @@ void HeadlessHost::RequestBreak() {
 }
 
 void HeadlessHost::PumpInput(InputSink& sink) {
-    // One key per call, as a typist would bring them: a long script never overfills the
-    // console's type-ahead buffer, and keys stay in order with the breaks among them.
+    // Keys wait here while the console's buffer is full, so a long script loses none of them.
     while (!events_.empty() && events_.front().micros <= now_) {
         const Event event = events_.front();
+        if (!event.isBreak && !sink.HasKeyRoom()) {
+            return;
+        }
         events_.pop_front();
         if (event.isBreak) {
             sink.Break();
-            continue;
+        } else {
+            sink.Key(event.key);
         }
-        sink.Key(event.key);
-        return;
     }
 }
 
