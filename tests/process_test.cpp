@@ -1,1 +1,123 @@
+// The program as a real process, through the headless runner: exit statuses and the exact bytes
+// the program writes to its standard output and error.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace brakmor {
+namespace {
+
+using testing::ScratchFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Outcome RunRunner(const std::vector<std::string>& arguments) {
+    const auto outPath = std::filesystem::current_path() / "runner.out";
+    const auto errPath = std::filesystem::current_path() / "runner.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words = {BRAKMOR_RUNNER};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome outcome;
+    if (posix_spawn(&pid, BRAKMOR_RUNNER, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = Slurp(outPath);
+    outcome.err = Slurp(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return outcome;
+}
+
+TEST(Process, EndsWithTheStatusAndExactReportOfEachKindOfEnd) {
+    struct Case {
+        const char* name;
+        const char* removedFile;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"a bad number", nullptr, {"--prompt", "abc"}, 106,
+         "Runtime error 106 at ReadLn, reading a number.\r\n", ""},
+        {"a missing picture", "Bang.dat", {}, 2, "Runtime error 002 at LoadImages, opening Bang.dat.\r\n", ""},
+        {"no driver file", "EGAVGA.BGI", {}, 1, "", "BGI Error: Graphics not initialized (use InitGraph)\n"},
+        {"given up", nullptr, {"--keys", "1:Esc"}, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        if (c.removedFile != nullptr) std::filesystem::remove(c.removedFile);
+        const Outcome outcome = RunRunner(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+}
+
+TEST(Process, TheRunnerReportsStateScreenAndPictures) {
+    ScratchFolder folder;
+    const Outcome state = RunRunner({"--prompt", "0", "--keys", "1:d", "--ticks", "60", "--state"});
+    EXPECT_EQ(state.status, 0);
+    EXPECT_NE(state.out.find("\"playerX\":545,"), std::string::npos) << state.out;
+    EXPECT_NE(state.out.find("\"clock\":994.0}"), std::string::npos) << state.out;
+
+    const Outcome screen = RunRunner({"--keys", "1:Esc", "--screen", "--png", "1:shot.png"});
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_EQ(screen.out.substr(0, 34), "Du hast verloren\nPunkte : 0\n\n\n\n\n\n\n");
+    EXPECT_EQ(std::count(screen.out.begin(), screen.out.end(), '\n'), 25);
+    EXPECT_EQ(Slurp("shot.png").substr(1, 3), "PNG");
+}
+
+TEST(Process, TheRunnerRefusesMalformedArguments) {
+    ScratchFolder folder;
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--keys", "x:d"}, {"--keys", "5:nonsense"},
+                                               {"--keys", "0:d"}, {"--png", "shot.png"},
+                                               {"--ticks", "-3"}, {"--unknown"}}) {
+        SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
+        const Outcome outcome = RunRunner(arguments);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_FALSE(outcome.err.empty());
+    }
+    const Outcome help = RunRunner({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--trace-speaker"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brakmor

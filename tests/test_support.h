@@ -87,10 +87,12 @@ public:
     int32_t lastTick = 0;
     int32_t ticksPlayed = 0;
     uint32_t seed = 1;
+    std::string missionKey = " ";
+    HeadlessHost::WhenStarved whenStarved = HeadlessHost::WhenStarved::Enter;
 
     int Play(HeadlessMachine& m, const std::string& prompt = "0") {
-        m.host.SetWhenStarved(HeadlessHost::WhenStarved::Enter);
-        m.host.Type(prompt + "\r ");
+        m.host.SetWhenStarved(whenStarved);
+        m.host.Type(prompt + "\r" + missionKey);
         host_ = &m.host;
         RunOptions options;
         options.observer = this;

@@ -40,7 +40,9 @@ constexpr int64_t kSpinMicros = 200;
 // Signals cannot wake SDL's event wait, so waits look at the signal flag this often.
 constexpr int64_t kSignalPollMicros = 50'000;
 
-constexpr size_t kMaxQueuedKeys = 256;  // far beyond the BIOS's 15; typing ahead is kept
+// Keys the program leaves untaken wait here up to this many; more are dropped, as a full PC
+// keyboard buffer drops them.
+constexpr size_t kMaxQueuedKeys = 256;
 constexpr float kSpeakerVolume = 0.2f;
 
 constexpr int kDefaultWidth = 960;
@@ -272,9 +274,11 @@ void SdlHost::CreateTextures() {
 }
 
 void SdlHost::DestroyTextures() {
-    if (scaled_ != nullptr) {
-        SDL_DestroyTexture(scaled_);
-        scaled_ = nullptr;
+    for (SDL_Texture** texture : {&composed_, &scaled_}) {
+        if (*texture != nullptr) {
+            SDL_DestroyTexture(*texture);
+            *texture = nullptr;
+        }
     }
     if (picture_ != nullptr) {
         SDL_DestroyTexture(picture_);
@@ -282,6 +286,9 @@ void SdlHost::DestroyTextures() {
     }
     scaledFactorX_ = 0;
     scaledFactorY_ = 0;
+    composedWidth_ = 0;
+    composedHeight_ = 0;
+    composedStale_ = true;
 }
 
 void SdlHost::UpdateRefreshRate() {
@@ -308,11 +315,17 @@ void SdlHost::AttachVideo(const Video& video) {
     redrawNeeded_ = true;
 }
 
-bool SdlHost::CursorPhaseOn(int64_t now) const {
-    return (now / kCursorHalfPeriodMicros) % 2 == 0;
+SdlHost::CursorMark SdlHost::CursorAt(int64_t now) const {
+    if (!CursorMayBlink() || (now / kCursorHalfPeriodMicros) % 2 != 0) {
+        return {};
+    }
+    const TextScreen& text = video_->text;
+    const TextCell& cell = text.At(text.cursorColumn, text.cursorRow);
+    return {true, text.cursorColumn - 1, text.cursorRow - 1,
+            static_cast<uint8_t>(cell.attribute & 0x0F)};
 }
 
-bool SdlHost::CursorShown() const {
+bool SdlHost::CursorMayBlink() const {
     if (video_ == nullptr || video_->mode == VideoMode::Graphics) {
         return false;
     }
@@ -328,14 +341,14 @@ bool SdlHost::FrameWanted(int64_t now) const {
     if (video_ != nullptr && video_->version != shownVersion_) {
         return true;
     }
-    return (CursorShown() && CursorPhaseOn(now)) != shownCursorOn_;
+    return CursorAt(now) != shownCursor_;
 }
 
 int64_t SdlHost::NextFrameMicros(int64_t now) const {
     if (FrameWanted(now)) {
         return std::max(now, nextFrameMicros_);
     }
-    if (CursorShown()) {
+    if (CursorMayBlink()) {
         int64_t flip = (now / kCursorHalfPeriodMicros + 1) * kCursorHalfPeriodMicros;
         return std::max(flip, nextFrameMicros_);
     }
@@ -347,24 +360,24 @@ void SdlHost::Present() {
     if (now < nextFrameMicros_ || !FrameWanted(now)) {
         return;
     }
-    bool cursorOn = CursorShown() && CursorPhaseOn(now);
     uint64_t version = video_ != nullptr ? video_->version : 0;
-    if (!pictureBuilt_ || version != shownVersion_ || cursorOn != shownCursorOn_) {
-        BuildPicture(cursorOn);
+    if (!pictureBuilt_ || version != shownVersion_) {
+        BuildPicture();
         SDL_UpdateTexture(picture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
         pictureBuilt_ = true;
         shownVersion_ = version;
-        shownCursorOn_ = cursorOn;
+        composedStale_ = true;
     }
+    shownCursor_ = CursorAt(now);
     redrawNeeded_ = false;
-    Draw();
+    Draw(shownCursor_);
     // Keep the cadence of the display while we keep up; after a pause start afresh.
     nextFrameMicros_ = nextFrameMicros_ + framePeriodMicros_ > now
                            ? nextFrameMicros_ + framePeriodMicros_
                            : now + framePeriodMicros_;
 }
 
-void SdlHost::BuildPicture(bool cursorOn) {
+void SdlHost::BuildPicture() {
     uint32_t* out = pixels_.data();
     if (video_ == nullptr) {
         std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
@@ -387,19 +400,14 @@ void SdlHost::BuildPicture(bool cursorOn) {
         colours[i] = ToArgb(kEgaPalette[i]);
     }
     const TextScreen& text = video_->text;
-    int cursorCell = cursorOn ? (text.cursorRow - 1) * kTextColumns + (text.cursorColumn - 1) : -1;
     for (int row = 0; row < kTextRows; ++row) {
         for (int line = 0; line < kTextFontHeight; ++line) {
             uint32_t* scan = out + (row * kTextFontHeight + line) * kScreenWidth;
             for (int column = 0; column < kTextColumns; ++column) {
-                int index = row * kTextColumns + column;
-                const TextCell& cell = text.cells[index];
+                const TextCell& cell = text.cells[row * kTextColumns + column];
                 uint32_t foreground = colours[cell.attribute & 0x0F];
                 uint32_t background = colours[cell.attribute >> 4];
                 unsigned bits = kTextFont[cell.character * kTextFontHeight + line];
-                if (index == cursorCell && line >= kCursorFirstLine) {
-                    bits = 0xFF;
-                }
                 for (int x = 0; x < kCellWidth; ++x) {
                     scan[column * kCellWidth + x] =
                         (bits & (0x80u >> x)) != 0 ? foreground : background;
@@ -409,51 +417,97 @@ void SdlHost::BuildPicture(bool cursorOn) {
     }
 }
 
-void SdlHost::Draw() {
-    int outputWidth = 0;
-    int outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 ||
-        outputWidth <= 0 || outputHeight <= 0) {
-        return;
-    }
-    SDL_Rect frame = FitFourByThree(outputWidth, outputHeight);
-
+// Renders the letter-boxed picture into composed_ at the window's size. False when the
+// renderer cannot draw into textures; frames then scale the picture directly.
+bool SdlHost::Compose(int width, int height) {
+    SDL_Rect frame = FitFourByThree(width, height);
     // Whole multiples at least as large as the frame: hard edges, then a gentle shrink.
-    SDL_Texture* source = picture_;
-    if (targetsUsable_) {
-        int factorX = (frame.w + kScreenWidth - 1) / kScreenWidth;
-        int factorY = (frame.h + kScreenHeight - 1) / kScreenHeight;
-        if (maxTextureWidth_ > 0) {
-            factorX = std::min(factorX, std::max(1, maxTextureWidth_ / kScreenWidth));
-        }
-        if (maxTextureHeight_ > 0) {
-            factorY = std::min(factorY, std::max(1, maxTextureHeight_ / kScreenHeight));
-        }
-        if (scaled_ == nullptr || factorX != scaledFactorX_ || factorY != scaledFactorY_) {
-            if (scaled_ != nullptr) {
-                SDL_DestroyTexture(scaled_);
-            }
-            scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_TARGET, kScreenWidth * factorX,
-                                        kScreenHeight * factorY);
-            scaledFactorX_ = factorX;
-            scaledFactorY_ = factorY;
-            if (scaled_ != nullptr) {
-                SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-            }
-        }
-        if (scaled_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            source = scaled_;
-        } else {
-            targetsUsable_ = false;  // plain nearest scaling from now on
-        }
+    int factorX = (frame.w + kScreenWidth - 1) / kScreenWidth;
+    int factorY = (frame.h + kScreenHeight - 1) / kScreenHeight;
+    if (maxTextureWidth_ > 0) {
+        factorX = std::min(factorX, std::max(1, maxTextureWidth_ / kScreenWidth));
+        width = std::min(width, maxTextureWidth_);
     }
-
+    if (maxTextureHeight_ > 0) {
+        factorY = std::min(factorY, std::max(1, maxTextureHeight_ / kScreenHeight));
+        height = std::min(height, maxTextureHeight_);
+    }
+    if (scaled_ == nullptr || factorX != scaledFactorX_ || factorY != scaledFactorY_) {
+        if (scaled_ != nullptr) {
+            SDL_DestroyTexture(scaled_);
+        }
+        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    kScreenWidth * factorX, kScreenHeight * factorY);
+        scaledFactorX_ = factorX;
+        scaledFactorY_ = factorY;
+        if (scaled_ == nullptr) {
+            return false;
+        }
+        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    }
+    if (composed_ == nullptr || width != composedWidth_ || height != composedHeight_) {
+        if (composed_ != nullptr) {
+            SDL_DestroyTexture(composed_);
+        }
+        composed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_TARGET, width, height);
+        composedWidth_ = width;
+        composedHeight_ = height;
+        if (composed_ == nullptr) {
+            return false;
+        }
+        SDL_SetTextureScaleMode(composed_, SDL_ScaleModeNearest);
+    }
+    if (SDL_SetRenderTarget(renderer_, scaled_) != 0) {
+        return false;
+    }
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    if (SDL_SetRenderTarget(renderer_, composed_) != 0) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        return false;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, source, nullptr, &frame);
+    SDL_RenderCopy(renderer_, scaled_, nullptr, &frame);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return true;
+}
+
+void SdlHost::Draw(const CursorMark& cursor) {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
+        return;
+    }
+    if (width != composedWidth_ || height != composedHeight_) {
+        composedStale_ = true;
+    }
+    if (targetsUsable_ && composedStale_) {
+        targetsUsable_ = Compose(width, height);
+        composedStale_ = !targetsUsable_;
+    }
+    SDL_Rect frame = FitFourByThree(width, height);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (targetsUsable_) {
+        SDL_Rect whole{0, 0, composedWidth_, composedHeight_};
+        SDL_RenderCopy(renderer_, composed_, nullptr, &whole);
+    } else {
+        SDL_RenderCopy(renderer_, picture_, nullptr, &frame);
+    }
+    if (cursor.on) {
+        // The cell's last two lines, mapped the way the picture's pixels are.
+        auto mapX = [&](int x) { return frame.x + x * frame.w / kScreenWidth; };
+        auto mapY = [&](int y) { return frame.y + y * frame.h / kScreenHeight; };
+        int left = mapX(cursor.column * kCellWidth);
+        int right = mapX((cursor.column + 1) * kCellWidth);
+        int top = mapY(cursor.row * kTextFontHeight + kCursorFirstLine);
+        int bottom = mapY((cursor.row + 1) * kTextFontHeight);
+        SDL_Rect bar{left, top, std::max(1, right - left), std::max(1, bottom - top)};
+        Rgb colour = kEgaPalette[cursor.colour & 0x0F];
+        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+        SDL_RenderFillRect(renderer_, &bar);
+    }
     SDL_RenderPresent(renderer_);
 }
 
@@ -531,6 +585,7 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
             break;
         }
         case SDL_RENDER_TARGETS_RESET:
+            composedStale_ = true;
             redrawNeeded_ = true;
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -606,16 +661,22 @@ void SdlHost::PumpInput(InputSink& sink) {
     if (breakSignalled.exchange(false, std::memory_order_relaxed)) {
         QueueBreak();
     }
-    // Taken out first: the sink may well call back into the host.
-    std::deque<InputItem> items;
-    items.swap(input_);
-    for (const InputItem& item : items) {
+    // Keys go over while the sink has room and wait here in order otherwise; a break goes at
+    // once, as Ctrl+Break does not queue behind typed keys.
+    std::deque<InputItem> pending;
+    pending.swap(input_);
+    std::deque<InputItem> kept;
+    for (const InputItem& item : pending) {
         if (item.isBreak) {
             sink.Break();
-        } else {
+        } else if (kept.empty() && sink.HasKeyRoom()) {
             sink.Key(item.code);
+        } else {
+            kept.push_back(item);
         }
     }
+    kept.insert(kept.end(), input_.begin(), input_.end());  // if the sink called back into us
+    input_.swap(kept);
 }
 
 void SdlHost::WaitForEventUntil(int64_t wakeMicros) {

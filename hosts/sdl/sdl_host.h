@@ -103,20 +103,36 @@ private:
     // Waits for one event until `wakeMicros` at the latest (whole milliseconds) and handles it.
     void WaitForEventUntil(int64_t wakeMicros);
 
+    // The text cursor as it is drawn: over the picture, so that its blinking costs one copy.
+    struct CursorMark {
+        bool on = false;
+        int column = 0;  // 0-based cell
+        int row = 0;
+        uint8_t colour = 0;
+        friend bool operator==(const CursorMark&, const CursorMark&) = default;
+    };
+
     // Frames: when Present next has work to do, building the picture and drawing it.
-    bool CursorPhaseOn(int64_t now) const;
-    bool CursorShown() const;
+    CursorMark CursorAt(int64_t now) const;
+    bool CursorMayBlink() const;
     bool FrameWanted(int64_t now) const;
     int64_t NextFrameMicros(int64_t now) const;
-    void BuildPicture(bool cursorOn);
-    void Draw();
+    void BuildPicture();
+    bool Compose(int width, int height);
+    void Draw(const CursorMark& cursor);
 
+    // The picture goes picture_ -> scaled_ (whole multiples, hard edges) -> composed_ (the
+    // window's size, letter-boxed and smoothed) once per change; each frame copies composed_.
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // 640x350, drawn at whole-pixel multiples
-    SDL_Texture* scaled_ = nullptr;   // the picture at a whole multiple, then smoothed to size
+    SDL_Texture* picture_ = nullptr;
+    SDL_Texture* scaled_ = nullptr;
+    SDL_Texture* composed_ = nullptr;
     int scaledFactorX_ = 0;
     int scaledFactorY_ = 0;
+    int composedWidth_ = 0;
+    int composedHeight_ = 0;
+    bool composedStale_ = true;
     int maxTextureWidth_ = 0;
     int maxTextureHeight_ = 0;
     bool targetsUsable_ = true;
@@ -124,7 +140,7 @@ private:
     const Video* video_ = nullptr;
     std::vector<uint32_t> pixels_;
     uint64_t shownVersion_ = 0;
-    bool shownCursorOn_ = false;
+    CursorMark shownCursor_;
     bool pictureBuilt_ = false;
     bool redrawNeeded_ = true;
     int64_t framePeriodMicros_ = 1'000'000 / 60;

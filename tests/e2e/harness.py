@@ -603,12 +603,27 @@ class Program:
         """Takes a screenshot of the window's client area."""
         self._check_running("a screenshot")
         window = self.window
-        done = self.server.tool("import", "-window", str(window), "-depth", "8", "ppm:-",
-                                check=False)
-        if done.returncode != 0:
-            self._check_running("a screenshot")
-            raise E2EFailure(f"import failed: {done.stderr.decode(errors='replace').strip()}")
-        shot = Screenshot.from_ppm(done.stdout, label)
+        # `import` given a window that has just gone away falls back to asking for a mouse
+        # click, which never comes; so it is stopped as soon as the program has ended.
+        with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
+            capture = subprocess.Popen(
+                ["import", "-window", str(window), "-depth", "8", "ppm:-"],
+                env=self.server.environment(), stdin=subprocess.DEVNULL, stdout=output,
+                stderr=errors)
+            deadline = time.monotonic() + TOOL_TIMEOUT
+            while capture.poll() is None:
+                if not self.running() or time.monotonic() >= deadline:
+                    capture.kill()
+                    capture.wait()
+                    self._check_running("a screenshot")
+                    raise E2EFailure(f"import did not finish in {TOOL_TIMEOUT:.0f} s")
+                time.sleep(0.01)
+            if capture.returncode != 0:
+                self._check_running("a screenshot")
+                errors.seek(0)
+                raise E2EFailure(f"import failed: {errors.read().decode(errors='replace')}")
+            output.seek(0)
+            shot = Screenshot.from_ppm(output.read(), label)
         self.shots.append(shot)
         return shot
 
