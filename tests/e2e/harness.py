@@ -578,16 +578,27 @@ class Program:
 
     # Input. xdotool sends the events straight to the window, so nothing depends on focus.
     def type(self, text, delay_ms=30):
-        self._check_running(f"typing {text!r}")
         self._note(f"type {text!r}")
-        self.server.tool("xdotool", "type", "--window", str(self.window), "--delay",
-                         str(delay_ms), text)
+        self._send_input("type", "--delay", str(delay_ms), text)
 
     def key(self, *keys):
         """Presses keys by X name, e.g. key("Return"), key("Escape"), key("ctrl+c")."""
-        self._check_running(f"pressing {keys}")
         self._note(f"key {' '.join(keys)}")
-        self.server.tool("xdotool", "key", "--window", str(self.window), "--delay", "30", *keys)
+        self._send_input("key", "--delay", "30", *keys)
+
+    def _send_input(self, command, *args):
+        self._check_running(f"xdotool {command} {args}")
+        done = self.server.tool("xdotool", command, "--window", str(self.window), *args,
+                                check=False)
+        if done.returncode != 0:
+            # A key that ends the program takes the window with it before xdotool has sent
+            # the key's release; that is no failure of the input.
+            try:
+                self.process.wait(2)
+                self._note(f"exited with status {self.status} during the input")
+            except subprocess.TimeoutExpired:
+                raise E2EFailure(f"xdotool {command} failed: "
+                                 f"{done.stderr.decode(errors='replace').strip()}") from None
 
     def close_window(self):
         """Asks the window to close, as a window manager's close button does."""
@@ -773,7 +784,11 @@ class ProgramTestCase(unittest.TestCase):
         return outcome
 
     def _save_reports(self):
-        base = os.path.join(artifacts_folder(), self.id())
+        test_id = self.id()
+        if test_id.startswith("__main__."):
+            script = os.path.splitext(os.path.basename(sys.argv[0]))[0] or "e2e"
+            test_id = script + test_id[len("__main__"):]
+        base = os.path.join(artifacts_folder(), test_id)
         for number, program in enumerate(self._programs):
             folder = os.path.join(base, f"program{number}")
             try:
