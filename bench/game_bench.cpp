@@ -35,7 +35,8 @@ struct OpenScreen {
     HeadlessHost host;
     std::unique_ptr<Machine> machine = std::make_unique<Machine>(host);
     OpenScreen() {
-        if (::chdir(BRAKMOR_RUN_DIR) != 0) return;
+        if (::chdir(BRAKMOR_RUN_DIR) != 0)
+            return;
         machine->crt.Start();
         int16_t driver = kEgaVgaDriver, mode = kEgaHiMode;
         machine->graph.InitGraph(driver, mode, "");

@@ -16,12 +16,17 @@ constexpr int64_t kKeyWaitMicros = 50'000;
 // A loop that only polls KeyPressed yields this long per empty poll, so it does not burn a core.
 constexpr int64_t kIdlePollMicros = 1'000;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -37,26 +42,33 @@ bool ParseInteger(std::string_view run, int32_t& value) {
     if (i < run.size() && run[i] == '$') {
         // Hexadecimal gives a 32-bit pattern: $FFFFFFFF is -1, as the pattern reads signed.
         ++i;
-        if (i == run.size()) return false;
+        if (i == run.size())
+            return false;
         uint64_t magnitude = 0;
         for (; i < run.size(); ++i) {
             const int digit = HexDigit(run[i]);
-            if (digit < 0) return false;
+            if (digit < 0)
+                return false;
             magnitude = magnitude * 16 + static_cast<uint64_t>(digit);
-            if (magnitude > 0xFFFF'FFFFu) return false;
+            if (magnitude > 0xFFFF'FFFFu)
+                return false;
         }
         const auto pattern = static_cast<uint32_t>(magnitude);
         value = static_cast<int32_t>(negative ? 0u - pattern : pattern);
         return true;
     }
-    if (i == run.size()) return false;
+    if (i == run.size())
+        return false;
     int64_t magnitude = 0;
     for (; i < run.size(); ++i) {
-        if (run[i] < '0' || run[i] > '9') return false;
+        if (run[i] < '0' || run[i] > '9')
+            return false;
         magnitude = magnitude * 10 + (run[i] - '0');
-        if (magnitude > 2'147'483'648LL) return false;
+        if (magnitude > 2'147'483'648LL)
+            return false;
     }
-    if (!negative && magnitude > 2'147'483'647LL) return false;
+    if (!negative && magnitude > 2'147'483'647LL)
+        return false;
     value = static_cast<int32_t>(negative ? -magnitude : magnitude);
     return true;
 }
@@ -165,7 +177,9 @@ void Crt::Write(std::string_view text) {
     CheckBreak();
 }
 
-void Crt::Write(int32_t value) { Write(std::to_string(value)); }
+void Crt::Write(int32_t value) {
+    Write(std::to_string(value));
+}
 
 void Crt::WriteLn(std::string_view text) {
     emptyPolls_ = 0;
@@ -227,9 +241,11 @@ std::string Crt::ReadLine() {
             WriteLn();
             return line;
         } else if (code == kBackspace) {
-            if (!line.empty()) eraseOne();
+            if (!line.empty())
+                eraseOne();
         } else if (code == kEscape) {
-            while (!line.empty()) eraseOne();
+            while (!line.empty())
+                eraseOne();
         } else if (code >= ' ' && line.size() < kMaxInputLine) {
             line += static_cast<char>(code);
             Write(std::string_view(&line.back(), 1));
@@ -237,18 +253,22 @@ std::string Crt::ReadLine() {
     }
 }
 
-void Crt::ReadLn() { ReadLine(); }
+void Crt::ReadLn() {
+    ReadLine();
+}
 
 int32_t Crt::ReadLnInteger() {
     while (true) {
         const std::string line = ReadLine();
         size_t start = 0;
-        while (start < line.size() && IsBlank(line[start])) ++start;
+        while (start < line.size() && IsBlank(line[start]))
+            ++start;
         if (start == line.size()) {
             continue;  // blank and empty lines are passed over
         }
         size_t end = start;
-        while (end < line.size() && !IsBlank(line[end]) && end - start < kMaxNumberRun) ++end;
+        while (end < line.size() && !IsBlank(line[end]) && end - start < kMaxNumberRun)
+            ++end;
         int32_t value = 0;
         if (!ParseInteger(std::string_view(line).substr(start, end - start), value)) {
             runtime_.RunError(kInvalidNumericFormat, "ReadLn, reading a number");

@@ -24,7 +24,7 @@ namespace brakmor {
 
 inline constexpr char kDriverFileName[] = "EGAVGA.BGI";
 inline constexpr std::array<uint8_t, 12> kDriverMagic = {'B', 'R', 'A', 'K', 'M', 'O',
-                                                        'R', '-', 'B', 'G', 'I', 1};
+                                                         'R', '-', 'B', 'G', 'I', 1};
 inline constexpr int kDriverMode = 1;
 inline constexpr size_t kDriverFileSize = 12 + 2 + 2 + 2 + 1 + 3 * kPaletteSize;
 

@@ -61,7 +61,8 @@ void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
     if (file) {
         // Read at most one byte more than a driver holds: enough to tell a wrong size.
         bytes.resize(kDriverFileSize + 1);
-        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.read(reinterpret_cast<char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
     }
     const auto palette = DecodeDriverFile(bytes);
@@ -234,7 +235,8 @@ void Graph::PutImage(int16_t x, int16_t y, std::span<const uint8_t> image, uint1
     }
     RequireScreen();
     // Whatever its header claims, only the rows the block really holds are drawn.
-    const int64_t rowsHeld = static_cast<int64_t>(image.size() - kImageHeaderSize) / header.bytesPerRow;
+    const int64_t rowsHeld =
+        static_cast<int64_t>(image.size() - kImageHeaderSize) / header.bytesPerRow;
     const int64_t rows = std::min<int64_t>({header.height, rowsHeld, int64_t{kScreenHeight} - y});
     for (int64_t row = 0; row < rows; ++row) {
         const auto rowBytes =

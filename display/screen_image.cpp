@@ -26,8 +26,8 @@ void DrawScreenImage(const Video& video, bool showCursor, ScreenImage& image) {
                 if (cursorHere && y >= kTextFontHeight - 2) {
                     bits = 0xFF;
                 }
-                Rgb* out = &image[static_cast<size_t>(((row - 1) * kTextFontHeight + y) * kScreenWidth +
-                                                      (column - 1) * 8)];
+                Rgb* out = &image[static_cast<size_t>(
+                    ((row - 1) * kTextFontHeight + y) * kScreenWidth + (column - 1) * 8)];
                 for (int x = 0; x < 8; ++x) {
                     out[x] = (bits & (0x80 >> x)) ? foreground : background;
                 }

@@ -53,7 +53,9 @@ struct GameState {
     int32_t clock = 0;  // in tenths
 };
 
-constexpr int16_t Wrap16(int32_t value) { return static_cast<int16_t>(value); }
+constexpr int16_t Wrap16(int32_t value) {
+    return static_cast<int16_t>(value);
+}
 
 // The clock figure: the clock rounded to a whole number, halves away from zero.
 constexpr int32_t ClockFigure(int32_t clockTenths) {

@@ -82,7 +82,9 @@ void SteerRight(GameState& game) {
     game.movingRight = 1;
 }
 
-void GiveUp(GameState& game) { game.clock = 0; }
+void GiveUp(GameState& game) {
+    game.clock = 0;
+}
 
 void DrawPlayer(Machine& machine) {
     Graph& graph = machine.graph;

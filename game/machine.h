@@ -13,7 +13,8 @@
 namespace brakmor {
 
 struct Machine {
-    explicit Machine(Host& host) : host(host), runtime(host), crt(runtime, video), graph(runtime, video, crt) {}
+    explicit Machine(Host& host)
+        : host(host), runtime(host), crt(runtime, video), graph(runtime, video, crt) {}
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 

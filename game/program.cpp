@@ -52,15 +52,19 @@ struct ImageFile {
 };
 
 constexpr ImageFile kImageFiles[] = {
-    {"tanker.dat", nullptr, 0}, {"Sub.dat", nullptr, 1},
-    {"pt.dat", nullptr, 2},     {"panzja.dat", nullptr, 3},
+    {"tanker.dat", nullptr, 0},
+    {"Sub.dat", nullptr, 1},
+    {"pt.dat", nullptr, 2},
+    {"panzja.dat", nullptr, 3},
     {"Panzer.dat", &GameState::playerImage, 0},
     {"Bang.dat", &GameState::explosionImage, 0},
 };
 
 uint32_t SeedFromTimeOfDay(const TimeOfDay& time) {
-    const uint32_t low = static_cast<uint32_t>(time.hundredths) | (static_cast<uint32_t>(time.second) << 8);
-    const uint32_t high = static_cast<uint32_t>(time.minute) | (static_cast<uint32_t>(time.hour) << 8);
+    const uint32_t low =
+        static_cast<uint32_t>(time.hundredths) | (static_cast<uint32_t>(time.second) << 8);
+    const uint32_t high =
+        static_cast<uint32_t>(time.minute) | (static_cast<uint32_t>(time.hour) << 8);
     return low | (high << 16);
 }
 
@@ -77,10 +81,12 @@ void GameLoop(Machine& machine, TickObserver* observer) {
     GameState& game = machine.game;
     int64_t deadline = host.NowMicros() + kTickMicros;
     for (int32_t tick = 1;; ++tick) {
-        if (observer != nullptr) observer->BeforeTick(machine, tick);
+        if (observer != nullptr)
+            observer->BeforeTick(machine, tick);
         GameTick(machine);
         DrawClockFigure(machine);
-        if (observer != nullptr) observer->AfterTick(machine, tick);
+        if (observer != nullptr)
+            observer->AfterTick(machine, tick);
         if (game.clock < kClockEndBelowTenths || game.score > kEndingScore) {
             return;
         }

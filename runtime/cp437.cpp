@@ -28,7 +28,8 @@ const Cp437Table& Table() {
             char* outPointer = reinterpret_cast<char*>(out);
             size_t inLeft = 1;
             size_t outLeft = sizeof out;
-            if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1) &&
+            if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) !=
+                    static_cast<size_t>(-1) &&
                 outLeft == 0) {
                 built.unicode[code] =
                     static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (out[3] << 24));
@@ -99,7 +100,9 @@ char32_t NextUtf8(std::string_view text, size_t& i) {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t code) { return Table().unicode[code]; }
+char32_t Cp437ToUnicode(uint8_t code) {
+    return Table().unicode[code];
+}
 
 std::string Cp437ToUtf8(std::string_view cp437) {
     std::string out;

@@ -21,7 +21,9 @@ int Runtime::Run(const std::function<void()>& body) {
     }
 }
 
-void Runtime::Halt(int status) { throw ProgramEnd{status, std::nullopt}; }
+void Runtime::Halt(int status) {
+    throw ProgramEnd{status, std::nullopt};
+}
 
 void Runtime::RunError(int code, std::string_view location) {
     throw ProgramEnd{code, std::string(location)};
@@ -130,7 +132,8 @@ int64_t InputFile::Size() {
 void InputFile::ReadFromStart(uint8_t* destination, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, destination + done, count - done, static_cast<off_t>(done));
+        const ssize_t got =
+            ::pread(fd_, destination + done, count - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -1,9 +1,10 @@
 // The text console: number input, line editing, output, wrapping and scrolling, keys, breaks.
+#include "display/crt.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "display/crt.h"
 #include "test_support.h"
 
 namespace brakmor {
@@ -13,21 +14,41 @@ using testing::HeadlessMachine;
 
 TEST(ParseInteger, AcceptsSignedDecimalAndHexadecimalIn32Bits) {
     const std::vector<std::pair<std::string, int32_t>> good = {
-        {"5", 5},           {"-3", -3},          {"+4", 4},
-        {"$0B", 11},        {"$0b", 11},         {"99", 99},
-        {"0", 0},           {"70000", 70000},    {"$FFFF", 65535},
-        {"2147483647", 2147483647},              {"-2147483648", INT32_MIN},
-        {"$FFFFFFFF", -1},  {"-$10", -16},       {"007", 7},
+        {"5", 5},
+        {"-3", -3},
+        {"+4", 4},
+        {"$0B", 11},
+        {"$0b", 11},
+        {"99", 99},
+        {"0", 0},
+        {"70000", 70000},
+        {"$FFFF", 65535},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1},
+        {"-$10", -16},
+        {"007", 7},
     };
     for (const auto& [text, expected] : good) {
         int32_t value = 12345;
         EXPECT_TRUE(ParseInteger(text, value)) << text;
         EXPECT_EQ(value, expected) << text;
     }
-    const std::vector<std::string> bad = {"abc", "5abc",        "1.5",         "+",
-                                          "-",   "$",           "$G",          "2147483648",
-                                          "-2147483649",        "$100000000",  "99999999999999999999",
-                                          "1-",  "--1",         "$-1",         ""};
+    const std::vector<std::string> bad = {"abc",
+                                          "5abc",
+                                          "1.5",
+                                          "+",
+                                          "-",
+                                          "$",
+                                          "$G",
+                                          "2147483648",
+                                          "-2147483649",
+                                          "$100000000",
+                                          "99999999999999999999",
+                                          "1-",
+                                          "--1",
+                                          "$-1",
+                                          ""};
     for (const std::string& text : bad) {
         int32_t value = 0;
         EXPECT_FALSE(ParseInteger(text, value)) << text;
@@ -51,9 +72,19 @@ NumberRead ReadNumberFrom(const std::string& keys) {
 
 TEST(ReadLnInteger, TakesTheFirstRunOfTheLineAndDiscardsTheRest) {
     const std::vector<std::pair<std::string, int32_t>> cases = {
-        {"5\r", 5},       {"   7 rest\r", 7}, {"-3\r", -3},     {"+4\r", 4},
-        {"$0B\r", 11},    {"99\r", 99},       {"12 34\r", 12},  {"\r\r  \r8\r", 8},
-        {"\t9\r", 9},     {"12\b3\r", 13},    {"55\x1b" "6\r", 6},
+        {"5\r", 5},
+        {"   7 rest\r", 7},
+        {"-3\r", -3},
+        {"+4\r", 4},
+        {"$0B\r", 11},
+        {"99\r", 99},
+        {"12 34\r", 12},
+        {"\r\r  \r8\r", 8},
+        {"\t9\r", 9},
+        {"12\b3\r", 13},
+        {"55\x1b"
+         "6\r",
+         6},
     };
     for (const auto& [keys, expected] : cases) {
         const NumberRead read = ReadNumberFrom(keys);
@@ -78,7 +109,9 @@ TEST(ReadLnInteger, ARunLongerThan32CharactersIsCut) {
 TEST(ReadLn, EchoesAndEditsTheLine) {
     HeadlessMachine m;
     m.host.Type("ab\bc\r");
-    m.host.Type("xyz\x1b" "q\r");
+    m.host.Type(
+        "xyz\x1b"
+        "q\r");
     ASSERT_EQ(m.Run([&] {
         m->crt.ReadLn();
         m->crt.ReadLn();
@@ -170,7 +203,8 @@ TEST(Break, EndsAWaitThatOnlyPollsKeyPressed) {
     // Nothing is typed: the headless host requests a break when the program starves.
     int polls = 0;
     const int status = m.Run([&] {
-        while (!m->crt.KeyPressed()) ++polls;
+        while (!m->crt.KeyPressed())
+            ++polls;
         m->crt.ReadKey();
     });
     EXPECT_EQ(status, 255);

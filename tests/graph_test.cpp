@@ -1,4 +1,6 @@
 // The graphics surface: opening, the error stop without a screen, and every figure's pixels.
+#include "display/graph.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "display/driver_file.h"
-#include "display/graph.h"
 #include "display/image_block.h"
 #include "test_support.h"
 
@@ -33,14 +34,16 @@ protected:
     uint8_t At(int x, int y) const { return m.machine->video.graphics.At(x, y); }
     int Count(uint8_t colour) const {
         int count = 0;
-        for (const uint8_t p : m.machine->video.graphics.pixels) count += p == colour;
+        for (const uint8_t p : m.machine->video.graphics.pixels)
+            count += p == colour;
         return count;
     }
     std::set<std::pair<int, int>> PixelsOf(uint8_t colour) const {
         std::set<std::pair<int, int>> found;
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x)
-                if (At(x, y) == colour) found.insert({x, y});
+                if (At(x, y) == colour)
+                    found.insert({x, y});
         return found;
     }
     void Fill(uint8_t colour) {
@@ -69,11 +72,15 @@ TEST_F(GraphTest, BarFillsCornersIncludedAndClipsToTheScreen) {
         int left, top, right, bottom;  // the expected filled rectangle; right < left: none
     };
     const Case cases[] = {
-        {10, 20, 30, 40, 10, 20, 30, 40},     {30, 40, 10, 20, 10, 20, 30, 40},
-        {5, 5, 5, 5, 5, 5, 5, 5},             {-10, -10, 3, 4, 0, 0, 3, 4},
+        {10, 20, 30, 40, 10, 20, 30, 40},
+        {30, 40, 10, 20, 10, 20, 30, 40},
+        {5, 5, 5, 5, 5, 5, 5, 5},
+        {-10, -10, 3, 4, 0, 0, 3, 4},
         {630, 340, 700, 400, 630, 340, 639, 349},
-        {0, 299, 639, 321, 0, 299, 639, 321}, {-32768, -32768, 32767, 32767, 0, 0, 639, 349},
-        {700, 10, 800, 20, 1, 0, 0, 0},       {10, -50, 20, -1, 1, 0, 0, 0},
+        {0, 299, 639, 321, 0, 299, 639, 321},
+        {-32768, -32768, 32767, 32767, 0, 0, 639, 349},
+        {700, 10, 800, 20, 1, 0, 0, 0},
+        {10, -50, 20, -1, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
@@ -162,7 +169,8 @@ TEST_F(GraphTest, OutTextPaintsOnlySetPixelsAndTheFullBlockFillsItsCell) {
     graph().OutTextXY(40, 1, "\xDB");
     EXPECT_EQ(Count(15), 64);
     for (int y = 1; y < 9; ++y)
-        for (int x = 40; x < 48; ++x) EXPECT_EQ(At(x, y), 15);
+        for (int x = 40; x < 48; ++x)
+            EXPECT_EQ(At(x, y), 15);
     graph().SetColor(4);
     graph().OutTextXY(100, 1, "i");
     const int red = Count(4);
@@ -182,16 +190,19 @@ TEST_F(GraphTest, GetPixelReadsTheSurfaceAndZeroOffIt) {
 }
 
 std::vector<uint8_t> Block(int width, int height, uint8_t colour) {
-    return EncodeImageBlock(width, height, std::vector<uint8_t>(static_cast<size_t>(width * height), colour));
+    return EncodeImageBlock(width, height,
+                            std::vector<uint8_t>(static_cast<size_t>(width * height), colour));
 }
 
 TEST_F(GraphTest, PutImageCopiesTheBlockAtItsCorner) {
     Fill(1);
     std::vector<uint8_t> colours;
-    for (int i = 0; i < 10 * 3; ++i) colours.push_back(static_cast<uint8_t>(i % 16));
+    for (int i = 0; i < 10 * 3; ++i)
+        colours.push_back(static_cast<uint8_t>(i % 16));
     graph().PutImage(5, 7, EncodeImageBlock(10, 3, colours), 0);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(At(5 + x, 7 + y), colours[static_cast<size_t>(y * 10 + x)]);
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(At(5 + x, 7 + y), colours[static_cast<size_t>(y * 10 + x)]);
     EXPECT_EQ(At(4, 7), 1);
     EXPECT_EQ(At(15, 7), 1);
     EXPECT_EQ(At(5, 10), 1);
@@ -204,9 +215,9 @@ TEST_F(GraphTest, PutImageDrawsNothingOutsideTheScreenAndCutsRowsBelowIt) {
         int drawn;
     };
     const Case cases[] = {
-        {0, 0, 10, 10, 100},    {-1, 0, 10, 10, 0},     {0, -1, 10, 10, 0},
-        {630, 0, 10, 10, 100},  {631, 0, 10, 10, 0},    {0, 345, 10, 10, 50},
-        {0, 349, 10, 10, 10},   {0, 350, 10, 10, 0},    {0, 32767, 10, 10, 0},
+        {0, 0, 10, 10, 100},         {-1, 0, 10, 10, 0},  {0, -1, 10, 10, 0},
+        {630, 0, 10, 10, 100},       {631, 0, 10, 10, 0}, {0, 345, 10, 10, 50},
+        {0, 349, 10, 10, 10},        {0, 350, 10, 10, 0}, {0, 32767, 10, 10, 0},
         {545, 270, 95, 29, 95 * 29},
     };
     for (const Case& c : cases) {
@@ -229,10 +240,14 @@ TEST_F(GraphTest, PutImageNeverReadsBeyondTheBlock) {
         {"empty", {}, 0},
         {"half a header", {0x13, 0x00}, 0},
         {"header only", {0x13, 0x00, 0x09, 0x00}, 0},
-        {"three whole rows", std::vector<uint8_t>(full.begin(), full.begin() + 4 + 3 * rowBytes), 60},
-        {"a row and a half", std::vector<uint8_t>(full.begin(), full.begin() + 4 + rowBytes + 6), 20},
+        {"three whole rows", std::vector<uint8_t>(full.begin(), full.begin() + 4 + 3 * rowBytes),
+         60},
+        {"a row and a half", std::vector<uint8_t>(full.begin(), full.begin() + 4 + rowBytes + 6),
+         20},
         {"huge header, few bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0},
-        {"tall header, one row", {0x13, 0x00, 0xFF, 0xFF, 0, 0, 0xFF, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"tall header, one row",
+         {0x13, 0x00, 0xFF, 0xFF, 0, 0, 0xFF, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,8 +332,11 @@ TEST(InitGraph, OpensNoScreenWithoutAValidDriverFile) {
     longer.push_back(0);
     std::vector<uint8_t> shorter(valid.begin(), valid.end() - 1);
     const Case cases[] = {
-        {"valid", valid, true},      {"missing", {}, false},        {"wrong magic", wrongMagic, false},
-        {"wrong mode", wrongMode, false}, {"one byte longer", longer, false},
+        {"valid", valid, true},
+        {"missing", {}, false},
+        {"wrong magic", wrongMagic, false},
+        {"wrong mode", wrongMode, false},
+        {"one byte longer", longer, false},
         {"one byte shorter", shorter, false},
     };
     for (const Case& c : cases) {
@@ -326,7 +344,8 @@ TEST(InitGraph, OpensNoScreenWithoutAValidDriverFile) {
         ScratchFolder folder(false);
         if (!c.file.empty()) {
             std::ofstream(kDriverFileName, std::ios::binary)
-                .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+                .write(reinterpret_cast<const char*>(c.file.data()),
+                       static_cast<std::streamsize>(c.file.size()));
         }
         HeadlessMachine m;
         int16_t driver = m->graph.InstallUserDriver("Egavga", nullptr);

@@ -28,7 +28,8 @@ Track PlayerTrack(const std::string& prompt, const std::multimap<int32_t, std::s
     Track track;
     run.afterTick = [&](Machine& machine, int32_t) {
         track.x.push_back(machine.game.playerX);
-        track.moving.push_back(static_cast<int16_t>(machine.game.movingRight - machine.game.movingLeft));
+        track.moving.push_back(
+            static_cast<int16_t>(machine.game.movingRight - machine.game.movingLeft));
     };
     EXPECT_EQ(run.Play(m, prompt), 0);
     return track;
@@ -40,9 +41,9 @@ TEST(PlayerMovement, StepsAndComesToRestByTheAccelerator) {
         const char* prompt;
         const char* key;
         int32_t ticks;
-        int16_t firstX;    // after tick 1
-        int16_t restX;     // after the last tick
-        int16_t moving;    // after the last tick
+        int16_t firstX;  // after tick 1
+        int16_t restX;   // after the last tick
+        int16_t moving;  // after the last tick
     };
     const Case cases[] = {
         {"right at 0 rests at 545", "0", "d", 60, 305, 545, 0},
@@ -127,13 +128,16 @@ TEST(Torpedo, LeavesTheConningTowerAndPaintsASeaStreakThroughThePlayer) {
         rows.push_back(machine.game.torpedoY);
         if (tick == 1) {
             EXPECT_EQ(machine.game.torpedoX, 348);
-            for (int y = 262; y <= 272; ++y) EXPECT_EQ(machine.video.graphics.At(348, y), 15) << y;
-            for (int y = 273; y <= 275; ++y) EXPECT_EQ(machine.video.graphics.At(348, y), 1) << y;
+            for (int y = 262; y <= 272; ++y)
+                EXPECT_EQ(machine.video.graphics.At(348, y), 15) << y;
+            for (int y = 273; y <= 275; ++y)
+                EXPECT_EQ(machine.video.graphics.At(348, y), 1) << y;
         }
     };
     ASSERT_EQ(run.Play(m), 0);
     EXPECT_EQ(rows, (std::vector<int16_t>{272, 269, 266, 263, 260}));
-    for (int y = 261; y <= 275; ++y) EXPECT_EQ(m->video.graphics.At(348, y), 1) << y;
+    for (int y = 261; y <= 275; ++y)
+        EXPECT_EQ(m->video.graphics.At(348, y), 1) << y;
     EXPECT_EQ(m->video.graphics.At(348, 250), 15);
 }
 
@@ -154,7 +158,8 @@ TEST(Torpedo, EndsOnTheTickAfterItReachesRowZeroAndIgnoresEnterInFlight) {
     EXPECT_EQ(rows[91], -1);  // tick 92
     EXPECT_EQ(active[91], 1);
     EXPECT_EQ(active[92], 0);  // tick 93 paints it over and ends it
-    for (int y = 0; y <= 275; ++y) EXPECT_EQ(m->video.graphics.At(348, y), 1) << y;
+    for (int y = 0; y <= 275; ++y)
+        EXPECT_EQ(m->video.graphics.At(348, y), 1) << y;
 }
 
 TEST(Torpedo, NeverRisesAtMinusThree) {

@@ -1,7 +1,7 @@
 // The program as a real process, through the headless runner: exit statuses and the exact bytes
 // the program writes to its standard output and error.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -40,12 +40,15 @@ Outcome RunRunner(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<std::string> words = {BRAKMOR_RUNNER};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     Outcome outcome;
@@ -72,16 +75,31 @@ TEST(Process, EndsWithTheStatusAndExactReportOfEachKindOfEnd) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"a bad number", nullptr, {"--prompt", "abc"}, 106,
-         "Runtime error 106 at ReadLn, reading a number.\r\n", ""},
-        {"a missing picture", "Bang.dat", {}, 2, "Runtime error 002 at LoadImages, opening Bang.dat.\r\n", ""},
-        {"no driver file", "EGAVGA.BGI", {}, 1, "", "BGI Error: Graphics not initialized (use InitGraph)\n"},
+        {"a bad number",
+         nullptr,
+         {"--prompt", "abc"},
+         106,
+         "Runtime error 106 at ReadLn, reading a number.\r\n",
+         ""},
+        {"a missing picture",
+         "Bang.dat",
+         {},
+         2,
+         "Runtime error 002 at LoadImages, opening Bang.dat.\r\n",
+         ""},
+        {"no driver file",
+         "EGAVGA.BGI",
+         {},
+         1,
+         "",
+         "BGI Error: Graphics not initialized (use InitGraph)\n"},
         {"given up", nullptr, {"--keys", "1:Esc"}, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        if (c.removedFile != nullptr) std::filesystem::remove(c.removedFile);
+        if (c.removedFile != nullptr)
+            std::filesystem::remove(c.removedFile);
         const Outcome outcome = RunRunner(c.arguments);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.out, c.out);
@@ -106,9 +124,12 @@ TEST(Process, TheRunnerReportsStateScreenAndPictures) {
 TEST(Process, TheRunnerRefusesMalformedArguments) {
     ScratchFolder folder;
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--keys", "x:d"}, {"--keys", "5:nonsense"},
-                                               {"--keys", "0:d"}, {"--png", "shot.png"},
-                                               {"--ticks", "-3"}, {"--unknown"}}) {
+         std::vector<std::vector<std::string>>{{"--keys", "x:d"},
+                                               {"--keys", "5:nonsense"},
+                                               {"--keys", "0:d"},
+                                               {"--png", "shot.png"},
+                                               {"--ticks", "-3"},
+                                               {"--unknown"}}) {
         SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
         const Outcome outcome = RunRunner(arguments);
         EXPECT_NE(outcome.status, 0);

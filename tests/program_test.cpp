@@ -24,14 +24,15 @@ constexpr const char* kImageNames[] = {"tanker.dat", "Sub.dat",    "pt.dat",
                                        "panzja.dat", "Panzer.dat", "Bang.dat"};
 
 const Image& LoadedImage(const Machine& machine, int index) {
-    if (index < 4) return machine.game.shipImages[static_cast<size_t>(index)];
+    if (index < 4)
+        return machine.game.shipImages[static_cast<size_t>(index)];
     return index == 4 ? machine.game.playerImage : machine.game.explosionImage;
 }
 
 TEST(Prompt, KeepsTheLow16BitsOfTheNumberTyped) {
     const std::vector<std::pair<std::string, int16_t>> cases = {
-        {"5", 5},     {"   7 rest", 7}, {"-3", -3},       {"+4", 4},    {"$0B", 11},
-        {"99", 99},   {"12 34", 12},    {"70000", 4464},  {"$FFFF", -1}, {"\r\r  \r6", 6},
+        {"5", 5},   {"   7 rest", 7}, {"-3", -3},      {"+4", 4},     {"$0B", 11},
+        {"99", 99}, {"12 34", 12},    {"70000", 4464}, {"$FFFF", -1}, {"\r\r  \r6", 6},
     };
     for (const auto& [line, expected] : cases) {
         SCOPED_TRACE(line);
@@ -66,19 +67,21 @@ TEST(LoadImages, AMissingFileStopsWith002AfterTheFilesBeforeIt) {
         HeadlessMachine m;
         GameRun run;
         EXPECT_EQ(run.Play(m), 2);
-        EXPECT_EQ(m.host.stdoutText(),
-                  std::string("Runtime error 002 at LoadImages, opening ") + kImageNames[missing] + ".\r\n");
+        EXPECT_EQ(m.host.stdoutText(), std::string("Runtime error 002 at LoadImages, opening ") +
+                                           kImageNames[missing] + ".\r\n");
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(LoadedImage(*m, i).empty(), i >= missing) << kImageNames[i];
         }
-        EXPECT_EQ(m.Row(1), "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)") << "no mission text";
+        EXPECT_EQ(m.Row(1), "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)")
+            << "no mission text";
         EXPECT_EQ(m->video.mode, VideoMode::Text);
     }
 }
 
 TEST(LoadImages, ReadOnlyAndEmptyFilesLoadAsTheyAre) {
     ScratchFolder folder;
-    for (const char* name : kImageNames) ::chmod(name, 0444);
+    for (const char* name : kImageNames)
+        ::chmod(name, 0444);
     std::filesystem::remove("tanker.dat");
     std::ofstream("tanker.dat", std::ios::binary);  // 0 bytes
     const auto playerBytes = std::filesystem::file_size("Panzer.dat");
@@ -131,9 +134,11 @@ TEST(ShowIntro, WritesTheMissionTextInCodePage437AndWaitsForAKey) {
         for (size_t i = 0; i < expected.size(); ++i) {
             std::string row;
             for (int column = 1; column <= kTextColumns; ++column) {
-                row += static_cast<char>(machine.video.text.At(column, static_cast<int>(i) + 1).character);
+                row += static_cast<char>(
+                    machine.video.text.At(column, static_cast<int>(i) + 1).character);
             }
-            EXPECT_EQ(row, expected[i] + std::string(80 - expected[i].size(), ' ')) << "line " << i + 1;
+            EXPECT_EQ(row, expected[i] + std::string(80 - expected[i].size(), ' '))
+                << "line " << i + 1;
         }
         EXPECT_EQ(machine.video.text.cursorRow, 21);
     };
@@ -165,7 +170,8 @@ TEST(OpenGraphics, WithoutTheDriverFileTheFirstFillStops) {
 std::vector<uint8_t> ClockField(const Video& video) {
     std::vector<uint8_t> field;
     for (int y = 1; y <= 8; ++y)
-        for (int x = 40; x <= 95; ++x) field.push_back(video.graphics.At(x, y));
+        for (int x = 40; x <= 95; ++x)
+            field.push_back(video.graphics.At(x, y));
     return field;
 }
 
@@ -192,7 +198,8 @@ TEST(GameLoop, AGameWithoutBonusRunsDownInTicks9993) {
     std::map<int32_t, std::vector<uint8_t>> drawnFigures;
     const std::set<int32_t> watched = {1, 5, 6, 9985, 9986, 9993};
     run.afterTick = [&](Machine& machine, int32_t tick) {
-        if (!watched.contains(tick)) return;
+        if (!watched.contains(tick))
+            return;
         std::string console;
         for (int column = 9; column <= 12; ++column)
             console += static_cast<char>(machine.video.text.At(column, 1).character);
@@ -202,8 +209,8 @@ TEST(GameLoop, AGameWithoutBonusRunsDownInTicks9993) {
     EXPECT_EQ(run.Play(m), 0);
     EXPECT_EQ(run.ticksPlayed, 9993);
     EXPECT_EQ(m->game.clock, 7);
-    const std::map<int32_t, std::string> figures = {
-        {1, "1000"}, {5, "1000"}, {6, "999"}, {9985, "2"}, {9986, "1"}, {9993, "1"}};
+    const std::map<int32_t, std::string> figures = {{1, "1000"}, {5, "1000"}, {6, "999"},
+                                                    {9985, "2"}, {9986, "1"}, {9993, "1"}};
     for (const auto& [tick, figure] : figures) {
         SCOPED_TRACE(tick);
         EXPECT_EQ(consoleFigures[tick], figure + std::string(4 - figure.size(), ' '));
@@ -248,7 +255,8 @@ TEST(GameLoop, TheResultCountsTenThousandAsAWinButPlaysOnUntilAbove) {
         HeadlessMachine m;
         GameRun run;
         run.beforeTick = [&](Machine& machine, int32_t tick) {
-            if (tick == c.setAtTick) machine.game.score = c.score;
+            if (tick == c.setAtTick)
+                machine.game.score = c.score;
         };
         EXPECT_EQ(run.Play(m), 0);
         EXPECT_EQ(run.ticksPlayed, c.ticks);
@@ -261,7 +269,9 @@ TEST(GameLoop, KeysStillWaitingAtTheEndAreReadByTheFinalLine) {
     ScratchFolder folder;
     HeadlessMachine m;
     GameRun run;
-    run.keys = {{2, "\x1b" "ab\r"}};
+    run.keys = {{2,
+                 "\x1b"
+                 "ab\r"}};
     run.whenStarved = HeadlessHost::WhenStarved::Break;
     EXPECT_EQ(run.Play(m), 0);
     EXPECT_EQ(m.Row(2), "Punkte : 0ab");
@@ -274,7 +284,8 @@ TEST(GameLoop, IsPacedAtOneHundredTicksPerSecondOfHostTime) {
     GameRun run;
     int64_t firstTickMicros = 0;
     run.afterTick = [&](Machine& machine, int32_t tick) {
-        if (tick == 1) firstTickMicros = machine.host.NowMicros();
+        if (tick == 1)
+            firstTickMicros = machine.host.NowMicros();
     };
     EXPECT_EQ(run.Play(m), 0);
     // 9,992 tick periods lie between the first tick and the last.
@@ -286,7 +297,8 @@ TEST(Break, DuringPlayEndsWithStatus255) {
     HeadlessMachine m;
     GameRun run;
     run.beforeTick = [&](Machine&, int32_t tick) {
-        if (tick == 50) m.host.RequestBreak();
+        if (tick == 50)
+            m.host.RequestBreak();
     };
     EXPECT_EQ(run.Play(m), 255);
     EXPECT_EQ(run.ticksPlayed, 49);

@@ -1,4 +1,6 @@
 // The exit chain, the closing sequence, the error report and the checked file services.
+#include "runtime/runtime.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
 #include "test_support.h"
 
 namespace brakmor {
@@ -71,7 +72,7 @@ TEST(ClosingSequence, EveryEndRunsItAndOnlyTheErrorStopReports) {
 
 TEST(ErrnoMapping, SystemErrorsBecomeRunErrorCodes) {
     const std::vector<std::pair<int, int>> cases = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+        {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4}, {EACCES, 5},
         {EPERM, 5},  {EISDIR, 5},  {ENOMEM, 203}, {EIO, 100},
     };
     for (const auto& [error, code] : cases) {

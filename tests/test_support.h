@@ -19,7 +19,8 @@ namespace brakmor::testing {
 class ScratchFolder {
 public:
     explicit ScratchFolder(bool withData = true) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brakmor-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brakmor-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
         previous_ = std::filesystem::current_path();
         if (withData) {
@@ -102,14 +103,18 @@ public:
 
     void BeforeTick(Machine& machine, int32_t tick) override {
         const auto [first, last] = keys.equal_range(tick);
-        for (auto it = first; it != last; ++it) host_->Type(it->second);
-        if (beforeTick) beforeTick(machine, tick);
+        for (auto it = first; it != last; ++it)
+            host_->Type(it->second);
+        if (beforeTick)
+            beforeTick(machine, tick);
     }
 
     void AfterTick(Machine& machine, int32_t tick) override {
         ticksPlayed = tick;
-        if (afterTick) afterTick(machine, tick);
-        if (tick == lastTick) machine.runtime.Halt(0);
+        if (afterTick)
+            afterTick(machine, tick);
+        if (tick == lastTick)
+            machine.runtime.Halt(0);
     }
 
 private:

@@ -39,7 +39,8 @@ std::multimap<int32_t, std::string> ParseKeyScript(const std::string& script) {
         try {
             size_t used = 0;
             tick = std::stoi(word.substr(0, colon), &used);
-            if (used != colon || tick < 1) throw std::invalid_argument("tick");
+            if (used != colon || tick < 1)
+                throw std::invalid_argument("tick");
         } catch (const std::exception&) {
             throw CLI::ValidationError("--keys", "'" + word + "' has no tick number of 1 or more");
         }
@@ -60,7 +61,8 @@ std::multimap<int32_t, std::string> ParseKeyScript(const std::string& script) {
         } else {
             codes = Utf8ToCp437(name);
             if (codes.size() != 1) {
-                throw CLI::ValidationError("--keys", "'" + name + "' is not a key name or one character");
+                throw CLI::ValidationError("--keys",
+                                           "'" + name + "' is not a key name or one character");
             }
         }
         keys.emplace(tick, codes);
@@ -83,7 +85,8 @@ std::string StateJson(const GameState& g) {
     const int32_t whole = g.clock / 10;
     const int32_t tenth = g.clock % 10;
     std::ostringstream clock;
-    if (g.clock < 0) clock << '-';
+    if (g.clock < 0)
+        clock << '-';
     clock << (whole < 0 ? -whole : whole) << '.' << (tenth < 0 ? -tenth : tenth);
     std::ostringstream out;
     out << "{\"accelerator\":" << g.accelerator << ",\"bonusGiven\":" << g.bonusGiven
@@ -115,11 +118,15 @@ class Runner final : public TickObserver {
 public:
     Runner(HeadlessHost& host, std::multimap<int32_t, std::string> keys, int32_t lastTick,
            std::map<int32_t, std::vector<std::string>> pictures)
-        : host_(host), keys_(std::move(keys)), lastTick_(lastTick), pictures_(std::move(pictures)) {}
+        : host_(host),
+          keys_(std::move(keys)),
+          lastTick_(lastTick),
+          pictures_(std::move(pictures)) {}
 
     void BeforeTick(Machine& /*machine*/, int32_t tick) override {
         const auto [first, last] = keys_.equal_range(tick);
-        for (auto it = first; it != last; ++it) host_.Type(it->second);
+        for (auto it = first; it != last; ++it)
+            host_.Type(it->second);
     }
 
     void AfterTick(Machine& machine, int32_t tick) override {
@@ -158,7 +165,8 @@ int main(int argc, char** argv) {
     bool traceSpeaker = false;
     std::vector<std::string> pngRequests;
     std::string dataDir = ".";
-    app.add_option("--prompt", prompt, "The line typed at the accelerator prompt")->capture_default_str();
+    app.add_option("--prompt", prompt, "The line typed at the accelerator prompt")
+        ->capture_default_str();
     app.add_option("--seed", seed, "The random seed, instead of one from the time of day");
     app.add_option("--keys", keyScript,
                    "Keys by tick, e.g. '120:d 300:Enter 900:Esc'; names Enter, Esc, Backspace, "
@@ -168,8 +176,10 @@ int main(int argc, char** argv) {
     app.add_flag("--state", printState, "Print the final GameState as one JSON object");
     app.add_flag("--screen", printScreen, "Print the text screen as 25 lines of UTF-8");
     app.add_flag("--trace-speaker", traceSpeaker, "Print every speaker change with its time");
-    app.add_option("--png", pngRequests, "TICK:FILE, a PNG of the screen after that tick (repeatable)");
-    app.add_option("--data", dataDir, "The folder of the data files")->check(CLI::ExistingDirectory);
+    app.add_option("--png", pngRequests,
+                   "TICK:FILE, a PNG of the screen after that tick (repeatable)");
+    app.add_option("--data", dataDir, "The folder of the data files")
+        ->check(CLI::ExistingDirectory);
     std::multimap<int32_t, std::string> keys;
     std::map<int32_t, std::vector<std::string>> pictures;
     try {
@@ -207,8 +217,10 @@ int main(int argc, char** argv) {
 
     std::cout << host.stdoutText();
     std::cerr << host.stderrText();
-    if (printState) std::cout << StateJson(machine->game) << "\n";
-    if (printScreen) std::cout << ScreenText(machine->video);
+    if (printState)
+        std::cout << StateJson(machine->game) << "\n";
+    if (printScreen)
+        std::cout << ScreenText(machine->video);
     if (traceSpeaker) {
         for (const auto& change : host.speakerChanges()) {
             std::cout << "speaker " << change.micros << " "

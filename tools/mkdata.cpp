@@ -31,11 +31,14 @@ namespace {
 
 using brakmor::Rgb;
 
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         Fail("cannot write " + path);
     }
@@ -74,8 +77,9 @@ Picture ReadPicture(const std::string& path) {
         if (picture.height == 0) {
             picture.width = static_cast<int>(line.size());
         } else if (static_cast<int>(line.size()) != picture.width) {
-            Fail(path + ":" + std::to_string(lineNumber) + ": row is " + std::to_string(line.size()) +
-                 " wide, the picture " + std::to_string(picture.width));
+            Fail(path + ":" + std::to_string(lineNumber) + ": row is " +
+                 std::to_string(line.size()) + " wide, the picture " +
+                 std::to_string(picture.width));
         }
         for (const char c : line) {
             int colour = -1;
@@ -100,31 +104,31 @@ Picture ReadPicture(const std::string& path) {
 }
 
 void WriteIcon(const Picture& picture, const std::string& path, int size) {
-    // Fit the picture into the square at the screen's 4:3 pixel shape, centred on transparency.
+    // Fit the picture into a square of sea at the screen's 4:3 pixel shape, centred.
     const double pixelHeight = 1.0 / 0.729;
-    const double scale = std::min(size / static_cast<double>(picture.width),
-                                  size / (picture.height * pixelHeight));
+    const double scale =
+        std::min(size / static_cast<double>(picture.width), size / (picture.height * pixelHeight));
     const double offsetX = (size - picture.width * scale) / 2;
     const double offsetY = (size - picture.height * pixelHeight * scale) / 2;
     std::vector<uint8_t> rgba(static_cast<size_t>(size * size * 4), 0);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
+            uint8_t* out = &rgba[static_cast<size_t>((y * size + x) * 4)];
+            const auto paint = [out](const Rgb& rgb) {
+                out[0] = rgb.r;
+                out[1] = rgb.g;
+                out[2] = rgb.b;
+                out[3] = 255;
+            };
+            paint(brakmor::kEgaPalette[1]);
             const int sourceX = static_cast<int>((x + 0.5 - offsetX) / scale);
             const int sourceY = static_cast<int>((y + 0.5 - offsetY) / (scale * pixelHeight));
             if (x + 0.5 < offsetX || y + 0.5 < offsetY || sourceX < 0 || sourceY < 0 ||
                 sourceX >= picture.width || sourceY >= picture.height) {
                 continue;
             }
-            const uint8_t colour = picture.colours[static_cast<size_t>(sourceY * picture.width + sourceX)];
-            if (colour == 1) {
-                continue;  // the sea stays transparent
-            }
-            const Rgb rgb = brakmor::kEgaPalette[colour];
-            uint8_t* out = &rgba[static_cast<size_t>((y * size + x) * 4)];
-            out[0] = rgb.r;
-            out[1] = rgb.g;
-            out[2] = rgb.b;
-            out[3] = 255;
+            paint(brakmor::kEgaPalette[picture.colours[static_cast<size_t>(sourceY * picture.width +
+                                                                           sourceX)]]);
         }
     }
     png_image image{};
@@ -282,8 +286,8 @@ std::vector<uint8_t> Cp437Glyphs(const std::string& fontList, int height) {
     for (const std::string& path : SplitList(fontList)) {
         fonts.push_back(ReadConsoleFont(path));
         if (fonts.back().height != height) {
-            Fail("font " + path + " is " + std::to_string(fonts.back().height) + " rows high, not " +
-                 std::to_string(height));
+            Fail("font " + path + " is " + std::to_string(fonts.back().height) +
+                 " rows high, not " + std::to_string(height));
         }
     }
     if (fonts.empty()) {
@@ -307,7 +311,8 @@ std::vector<uint8_t> Cp437Glyphs(const std::string& fontList, int height) {
         }
         if (!found) {
             std::cerr << "mkdata: no glyph for code " << code << " (U+" << std::hex
-                      << static_cast<uint32_t>(character) << std::dec << ") in " << fontList << "\n";
+                      << static_cast<uint32_t>(character) << std::dec << ") in " << fontList
+                      << "\n";
         }
     }
     for (int row = 0; row < height; ++row) {
@@ -353,7 +358,8 @@ int main(int argc, char** argv) {
     try {
         if (args.size() == 3 && args[0] == "image") {
             const Picture picture = ReadPicture(args[1]);
-            WriteFile(args[2], brakmor::EncodeImageBlock(picture.width, picture.height, picture.colours));
+            WriteFile(args[2],
+                      brakmor::EncodeImageBlock(picture.width, picture.height, picture.colours));
         } else if (args.size() == 4 && args[0] == "icon") {
             WriteIcon(ReadPicture(args[1]), args[2], std::stoi(args[3]));
         } else if (args.size() == 2 && args[0] == "driver") {

@@ -15,7 +15,9 @@ void HeadlessHost::TypeAt(int64_t micros, std::string_view keys) {
     }
 }
 
-void HeadlessHost::Type(std::string_view keys) { TypeAt(now_, keys); }
+void HeadlessHost::Type(std::string_view keys) {
+    TypeAt(now_, keys);
+}
 
 void HeadlessHost::TypeExtended(uint8_t scanCode) {
     const char keys[2] = {0, static_cast<char>(scanCode)};
@@ -65,7 +67,9 @@ void HeadlessHost::WaitForInput(int64_t timeoutMicros) {
     AdvanceTo(std::min(events_.front().micros, now_ + timeoutMicros));
 }
 
-void HeadlessHost::SleepUntil(int64_t deadlineMicros) { AdvanceTo(deadlineMicros); }
+void HeadlessHost::SleepUntil(int64_t deadlineMicros) {
+    AdvanceTo(deadlineMicros);
+}
 
 void HeadlessHost::AdvanceTo(int64_t micros) {
     if (micros <= now_) {
@@ -86,13 +90,17 @@ void HeadlessHost::SpeakerOn(uint16_t divisor) {
     }
 }
 
-void HeadlessHost::SpeakerOff() { SpeakerOn(0); }
+void HeadlessHost::SpeakerOff() {
+    SpeakerOn(0);
+}
 
 void HeadlessHost::StartPeriodicTick(std::function<void()> tick) {
     periodicTick_ = std::move(tick);
     nextTickMicros_ = now_ + kPcTimerTickMicros;
 }
 
-void HeadlessHost::StopPeriodicTick() { periodicTick_ = nullptr; }
+void HeadlessHost::StopPeriodicTick() {
+    periodicTick_ = nullptr;
+}
 
 }  // namespace brakmor
