@@ -92,15 +92,21 @@ def wait_until(predicate, timeout=TIMEOUT, interval=0.05, what="the condition"):
 # ---------------------------------------------------------------------------------------------
 # The X server.
 
+# Whatever this process started is ended when it ends, however the tests stopped.
 _live_servers: set = set()
+_live_programs: set = set()
 
 
-def _stop_all_servers():
+def _stop_everything():
+    for program in list(_live_programs):
+        if program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
     for server in list(_live_servers):
         server.close()
 
 
-atexit.register(_stop_all_servers)
+atexit.register(_stop_everything)
 
 
 class XServer:
@@ -112,7 +118,7 @@ class XServer:
         try:
             self._process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-noreset", "-br"],
                 pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=self._log,
                 stderr=subprocess.STDOUT, start_new_session=True)
         finally:
@@ -203,26 +209,48 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_x_errors = []
+
+
+@_X_ERROR_HANDLER
+def _record_x_error(display, event):
+    # Xlib's own handler would end the whole test run on an error such as BadWindow.
+    _x_errors.append(event)
+    return 0
+
+
+_x11 = None
+
+
 def _libx11():
-    library = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    library.XOpenDisplay.restype = ctypes.c_void_p
-    library.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    library.XInternAtom.restype = ctypes.c_ulong
-    library.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    library.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(_XEvent)]
-    library.XFlush.argtypes = [ctypes.c_void_p]
-    library.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    return library
+    global _x11
+    if _x11 is None:
+        library = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        library.XOpenDisplay.restype = ctypes.c_void_p
+        library.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        library.XInternAtom.restype = ctypes.c_ulong
+        library.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        library.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                       ctypes.c_long, ctypes.POINTER(_XEvent)]
+        library.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        library.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        library.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        library.XSetErrorHandler.restype = ctypes.c_void_p
+        library.XSetErrorHandler(_record_x_error)
+        _x11 = library
+    return _x11
 
 
 def send_window_close(display, window_id):
-    """Asks the window to close, as a window manager's close button does."""
+    """Asks the window to close, as a window manager's close button does. Returns False if
+    the window does not exist."""
     x11 = _libx11()
     connection = x11.XOpenDisplay(display.encode())
     if not connection:
         raise E2EFailure(f"cannot open display {display}")
     try:
+        del _x_errors[:]
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window_id
@@ -230,9 +258,9 @@ def send_window_close(display, window_id):
         event.xclient.format = 32
         event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
         event.xclient.data[1] = 0  # CurrentTime
-        if not x11.XSendEvent(connection, window_id, 0, 0, ctypes.byref(event)):
-            raise E2EFailure("XSendEvent refused the close message")
-        x11.XFlush(connection)
+        x11.XSendEvent(connection, window_id, 0, 0, ctypes.byref(event))
+        x11.XSync(connection, 0)
+        return not _x_errors
     finally:
         x11.XCloseDisplay(connection)
 
@@ -242,9 +270,7 @@ def send_window_close(display, window_id):
 
 def nearest_colour_index(rgb):
     """The EGA colour closest to an RGB triple."""
-    r, g, b = rgb
-    return min(range(16), key=lambda i: (EGA_PALETTE[i][0] - r) ** 2
-               + (EGA_PALETTE[i][1] - g) ** 2 + (EGA_PALETTE[i][2] - b) ** 2)
+    return min(range(16), key=lambda i: _distance(rgb, EGA_PALETTE[i]))
 
 
 class Screenshot:
@@ -258,6 +284,7 @@ class Screenshot:
         self.rgb = rgb
         self.label = label
         self._colour_cache = {}
+        self._ink_cache = {}
         # The largest 4:3 rectangle centred in the window: where the picture must be.
         picture_width = min(width, height * 4 / 3)
         picture_height = picture_width * 3 / 4
@@ -303,10 +330,10 @@ class Screenshot:
             row = self.rgb[y * stride:(y + 1) * stride]
             spans = [(0, self.width)] if not y0 <= y < y1 else [(0, x0), (x1, self.width)]
             for start, end in spans:
-                part = row[start * 3:end * 3]
-                if part.count(0) != len(part):
+                pixels = row[start * 3:end * 3]
+                if pixels.count(0) != len(pixels):
                     for x in range(start, end):
-                        if any(part[(x - start) * 3:(x - start) * 3 + 3]):
+                        if any(pixels[(x - start) * 3:(x - start) * 3 + 3]):
                             found.append((x, y))
                             if len(found) >= 20:
                                 return found
@@ -368,25 +395,45 @@ class Screenshot:
         return [(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
                 if self.picture_colour_index(x, y) == colour]
 
+    def is_ink(self, x, y, ink, background):
+        """Whether picture pixel (x, y) is nearer to colour `ink` than to `background`. A
+        smoothing scaler blends edges, so halfway is the fair line between the two; any
+        bright colour counts as ink against black when `ink` is light grey."""
+        key = (self.picture_pixel(x, y), ink, background)
+        answer = self._ink_cache.get(key)
+        if answer is None:
+            answer = self._ink_cache[key] = (_distance(key[0], EGA_PALETTE[ink])
+                                             < _distance(key[0], EGA_PALETTE[background]))
+        return answer
+
+    def ink_points(self, ink, background, x0, y0, x1, y1):
+        """Picture pixels in the inclusive rectangle that are ink (see is_ink), as (x, y)."""
+        return [(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                if self.is_ink(x, y, ink, background)]
+
     # The text screen: cells are 1-based (column 1..80, row 1..25), as the console counts.
-    def cell_glyph(self, column, row, background=BLACK):
+    def cell_glyph(self, column, row, ink=LIGHT_GREY, background=BLACK):
         """The ink of one text cell: 14 rows of 8 bits, the leftmost pixel in the highest bit."""
         x0, y0 = (column - 1) * CELL_WIDTH, (row - 1) * CELL_HEIGHT
         rows = []
         for y in range(y0, y0 + CELL_HEIGHT):
             bits = 0
             for x in range(x0, x0 + CELL_WIDTH):
-                bits = bits << 1 | (self.picture_colour_index(x, y) != background)
+                bits = bits << 1 | self.is_ink(x, y, ink, background)
             rows.append(bits)
         return tuple(rows)
 
-    def cell_has_ink(self, column, row, background=BLACK):
-        return any(self.cell_glyph(column, row, background))
+    def cell_has_ink(self, column, row):
+        return any(self.cell_glyph(column, row))
 
-    def row_ink(self, row, background=BLACK):
+    def row_ink(self, row):
         """One character per column of a text row: '#' where the cell has ink, '.' where not."""
-        return "".join("#" if self.cell_has_ink(c, row, background) else "."
+        return "".join("#" if self.cell_has_ink(c, row) else "."
                        for c in range(1, TEXT_COLUMNS + 1))
+
+
+def _distance(a, b):
+    return (a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2 + (a[2] - b[2]) ** 2
 
 
 def ink_pattern(text):
@@ -466,12 +513,19 @@ class Program:
         self._stdout = tempfile.TemporaryFile()
         self._stderr = tempfile.TemporaryFile()
         environment = server.environment({"SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "x11"})
+        # In a sanitizer build, memory errors still end the program, but leak checking is
+        # off: libdbus and the modules that Xlib and Mesa load and unload again leave blocks
+        # behind at exit that LeakSanitizer can neither attribute nor be told to ignore. The
+        # game's own leaks are checked by the unit tests, on the headless host.
+        asan_options = environment.get("ASAN_OPTIONS", "")
+        environment["ASAN_OPTIONS"] = f"{asan_options}:detect_leaks=0".lstrip(":")
         environment.update(env or {})
         self._started = time.monotonic()
         # A session of its own: the test runner's terminal signals never reach the program.
         self.process = subprocess.Popen(
             [self.path, *args], cwd=self.cwd, env=environment, stdin=subprocess.DEVNULL,
             stdout=self._stdout, stderr=self._stderr, start_new_session=True)
+        _live_programs.add(self)
         self._note(f"started {self.path} in {self.cwd}, pid {self.process.pid}")
 
     def _note(self, text):
@@ -493,9 +547,9 @@ class Program:
     def _read(self, file):
         if isinstance(file, bytes):  # kept when the program was closed
             return file
-        file.flush()
-        file.seek(0)
-        return file.read()
+        # pread: the program shares this file's offset, so it must not move under its writes.
+        fd = file.fileno()
+        return os.pread(fd, os.fstat(fd).st_size, 0)
 
     @property
     def stdout(self):
@@ -525,58 +579,101 @@ class Program:
             self._note(f"exited with status {self.status}")
             raise E2EFailure(f"program ended while waiting for {what}:\n{self.describe()}")
 
-    # The window.
+    # The window. SDL may replace the first window it shows by another (when the renderer it
+    # picks needs a different kind of window), so an id is only trusted once the window has
+    # been moved and focused, and is looked up afresh whenever it goes away.
     @property
     def window(self):
         """The window's id; waits for it to appear, puts it at the screen's corner (so that
         screenshots see all of it) and gives it the keyboard focus."""
         if self._window is None:
-            def found():
-                self._check_running("its window")
-                # By title and process: a program left over from a failed case never counts.
-                done = self.server.tool("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                        str(self.pid), "--name", f"^{WINDOW_TITLE}$",
-                                        check=False)
-                ids = done.stdout.split()
-                return int(ids[0]) if ids else None
-
-            self._window = wait_until(found, STARTUP_TIMEOUT, 0.1, f"a window titled "
-                                      f"{WINDOW_TITLE!r}")
+            self._window = wait_until(self._settle_window, STARTUP_TIMEOUT, 0.1,
+                                      f"a window titled {WINDOW_TITLE!r}")
             self._note(f"window {self._window}")
-            self.server.tool("xdotool", "windowmove", str(self._window), "0", "0")
-            wait_until(lambda: self._window_geometry()[:2] == (0, 0), TIMEOUT, 0.05,
-                       "the window to move to the screen's corner")
-            self.focus()
         return self._window
 
-    def focus(self):
-        self.server.tool("xdotool", "windowfocus", "--sync", str(self.window))
+    def _settle_window(self):
+        self._check_running("its window")
+        # By title and process: a program left over from a failed case never counts.
+        done = self.server.tool("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(self.pid), "--name", f"^{WINDOW_TITLE}$", check=False)
+        ids = [int(word) for word in done.stdout.split()]
+        if not ids:
+            return None
+        window = max(ids)  # the newest, should an old one still be on its way out
+        if self.server.tool("xdotool", "windowmove", str(window), "0", "0",
+                            check=False).returncode != 0:
+            return None
+        geometry = self._geometry(window)
+        if geometry is None or geometry[:2] != (0, 0):
+            return None
+        if self.server.tool("xdotool", "windowfocus", "--sync", str(window),
+                            check=False).returncode != 0:
+            return None
+        return window
 
-    def _window_geometry(self):
-        text = self.server.tool("xwininfo", "-id", str(self._window)).stdout.decode()
+    def _forget_window(self):
+        if self._window is not None:
+            self._note(f"window {self._window} went away")
+            self._window = None
+
+    def _geometry(self, window):
+        """(x, y, width, height) of a window, or None if it does not exist (any more)."""
+        done = self.server.tool("xwininfo", "-id", str(window), check=False)
+        if done.returncode != 0:
+            return None
+        text = done.stdout.decode()
         return tuple(int(re.search(pattern, text).group(1)) for pattern in (
             r"Absolute upper-left X:\s*(-?\d+)", r"Absolute upper-left Y:\s*(-?\d+)",
             r"Width:\s*(\d+)", r"Height:\s*(\d+)"))
 
+    def _with_window(self, action, what):
+        """Runs action(window_id), which returns a CompletedProcess; looks the window up again
+        and retries while the program runs and the window has gone away."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            window = self.window
+            done = action(window)
+            if done.returncode == 0:
+                return done
+            self._check_running(what)
+            if self._geometry(window) is not None or time.monotonic() >= deadline:
+                raise E2EFailure(f"{what} failed: {done.stderr.decode(errors='replace').strip()}")
+            self._forget_window()
+
+    def focus(self):
+        """Gives the window the keyboard focus (there is no window manager to do it)."""
+        self._with_window(lambda w: self.server.tool("xdotool", "windowfocus", "--sync", str(w),
+                                                     check=False), "focusing the window")
+
     def window_size(self):
         """The window's client size as the X server has it."""
-        self.window
-        return self._window_geometry()[2:]
+        while True:
+            geometry = self._geometry(self.window)
+            if geometry is not None:
+                return geometry[2:]
+            self._check_running("the window's size")
+            self._forget_window()
 
     def size_hints(self):
         """The window's WM_NORMAL_HINTS as xprop prints them."""
-        return self.server.tool("xprop", "-id", str(self.window),
-                                "WM_NORMAL_HINTS").stdout.decode()
+        return self._with_window(lambda w: self.server.tool("xprop", "-id", str(w),
+                                                            "WM_NORMAL_HINTS", check=False),
+                                 "reading the size hints").stdout.decode()
 
     def resize(self, width, height):
         """Resizes the window (there is no window manager to refuse) and waits until the X
         server reports the new size."""
         self._note(f"resize to {width}x{height}")
-        self.server.tool("xdotool", "windowsize", str(self.window), str(width), str(height))
+        self._with_window(lambda w: self.server.tool("xdotool", "windowsize", str(w), str(width),
+                                                     str(height), check=False),
+                          "resizing the window")
         wait_until(lambda: self.window_size() == (width, height), TIMEOUT, 0.05,
                    f"the window to become {width}x{height}")
 
-    # Input. xdotool sends the events straight to the window, so nothing depends on focus.
+    # Input goes through the XTEST extension, as from a real keyboard, to the window that has
+    # the focus: events sent straight to a window (xdotool --window) carry no time stamp, and
+    # SDL was seen to drop one of them now and then under load.
     def type(self, text, delay_ms=30):
         self._note(f"type {text!r}")
         self._send_input("type", "--delay", str(delay_ms), text)
@@ -588,55 +685,57 @@ class Program:
 
     def _send_input(self, command, *args):
         self._check_running(f"xdotool {command} {args}")
-        done = self.server.tool("xdotool", command, "--window", str(self.window), *args,
-                                check=False)
+        self.focus()
+        done = self.server.tool("xdotool", command, *args, check=False)
         if done.returncode != 0:
-            # A key that ends the program takes the window with it before xdotool has sent
-            # the key's release; that is no failure of the input.
-            try:
-                self.process.wait(2)
-                self._note(f"exited with status {self.status} during the input")
-            except subprocess.TimeoutExpired:
-                raise E2EFailure(f"xdotool {command} failed: "
-                                 f"{done.stderr.decode(errors='replace').strip()}") from None
+            raise E2EFailure(f"xdotool {command} failed: "
+                             f"{done.stderr.decode(errors='replace').strip()}")
 
     def close_window(self):
         """Asks the window to close, as a window manager's close button does."""
         self._note("close window")
-        send_window_close(self.server.display, self.window)
+        while not send_window_close(self.server.display, self.window):
+            self._check_running("closing the window")
+            self._forget_window()
 
     def send_signal(self, number):
         self._note(f"signal {signal.Signals(number).name}")
-        os.kill(self.pid, number)
+        self._check_running(f"sending signal {number}")
+        self.process.send_signal(number)  # never to a stranger that got the number since
 
     # Pictures.
     def screenshot(self, label=""):
         """Takes a screenshot of the window's client area."""
-        self._check_running("a screenshot")
-        window = self.window
-        # `import` given a window that has just gone away falls back to asking for a mouse
-        # click, which never comes; so it is stopped as soon as the program has ended.
-        with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
-            capture = subprocess.Popen(
-                ["import", "-window", str(window), "-depth", "8", "ppm:-"],
-                env=self.server.environment(), stdin=subprocess.DEVNULL, stdout=output,
-                stderr=errors)
-            deadline = time.monotonic() + TOOL_TIMEOUT
-            while capture.poll() is None:
-                if not self.running() or time.monotonic() >= deadline:
-                    capture.kill()
-                    capture.wait()
-                    self._check_running("a screenshot")
-                    raise E2EFailure(f"import did not finish in {TOOL_TIMEOUT:.0f} s")
-                time.sleep(0.01)
-            if capture.returncode != 0:
-                self._check_running("a screenshot")
-                errors.seek(0)
-                raise E2EFailure(f"import failed: {errors.read().decode(errors='replace')}")
-            output.seek(0)
-            shot = Screenshot.from_ppm(output.read(), label)
-        self.shots.append(shot)
-        return shot
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            self._check_running("a screenshot")
+            shot = self._capture(self.window, label)
+            if shot is not None:
+                self.shots.append(shot)
+                return shot
+            if time.monotonic() >= deadline:
+                raise E2EFailure(f"no screenshot in {TIMEOUT:.0f} s: the window keeps going away")
+            self._forget_window()
+
+    def _capture(self, window, label):
+        """A screenshot of the window, or None when the window went away meanwhile."""
+        geometry = self._geometry(window)
+        if geometry is None:
+            return None
+        x, y, width, height = geometry
+        if x < 0 or y < 0 or x + width > self.server.size[0] or y + height > self.server.size[1]:
+            self.server.tool("xdotool", "windowmove", str(window), "0", "0", check=False)
+            return None
+        # The area of the screen the window covers, not `import -window ID`: given a window
+        # that has just gone away, that asks for a mouse click instead, holding the X server.
+        done = self.server.tool("import", "-window", "root", "-crop",
+                                f"{width}x{height}+{x}+{y}", "-depth", "8", "ppm:-",
+                                check=False)
+        if done.returncode != 0:
+            raise E2EFailure(f"import failed: {done.stderr.decode(errors='replace').strip()}")
+        if self._geometry(window) != geometry:
+            return None  # moved, resized or gone while the picture was taken
+        return Screenshot.from_ppm(done.stdout, label)
 
     def wait_for_picture(self, predicate, what, timeout=TIMEOUT):
         """Takes screenshots until predicate(shot) is truthy; returns that screenshot. The
@@ -679,6 +778,8 @@ class Program:
             self.process.wait(TIMEOUT)
         except subprocess.TimeoutExpired:
             pass
+        if not self.running():
+            _live_programs.discard(self)
         for name in ("_stdout", "_stderr"):
             file = getattr(self, name)
             if not isinstance(file, bytes):
@@ -706,7 +807,7 @@ class Program:
 
 def copy_run_folder(without=(), source=None):
     """A temporary copy of the folder holding the program and its data files, less the named
-    files (matched regardless of case, as the DOS original saw names). Returns the folder; the
+    files (matched regardless of case, as DOS matches names). Returns the folder; the
     caller removes it (ProgramTestCase does)."""
     source = source or os.path.dirname(program_path())
     folder = tempfile.mkdtemp(prefix="brakmor-run-")
@@ -740,7 +841,8 @@ def wait_for_prompt(program):
 # Test cases.
 
 def artifacts_folder():
-    return os.environ.get("BRAKMOR_E2E_ARTIFACTS") or os.path.join(os.getcwd(), "e2e-artifacts")
+    return (os.environ.get("BRAKMOR_E2E_ARTIFACTS")
+            or os.path.join(tempfile.gettempdir(), "brakmor-e2e-artifacts"))
 
 
 class ProgramTestCase(unittest.TestCase):
@@ -801,6 +903,8 @@ class ProgramTestCase(unittest.TestCase):
 def main():
     """Entry point of a test file: takes --program PATH off the command line, runs unittest."""
     global _program_from_command_line
+    # A test runner's SIGTERM (ctest on a timeout) still runs the clean-up at exit.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     argv = list(sys.argv)
     for at, argument in enumerate(argv):
         if argument == "--program" and at + 1 < len(argv):

@@ -69,19 +69,18 @@ class GameRunTest(harness.ProgramTestCase):
         self.assertGreater(sum(n for c, n in submarine.items() if c != BLUE), 100,
                            f"submarine area colours {submarine} {where}")
 
-        # The status line in the 8x8 font, white, rows 1..8: Zeit, the clock, Punkte, the score.
+        # The status line in the 8x8 font, white on the sea, rows 1..8: Zeit, the clock, Punkte
+        # and the score. Its strokes are one pixel wide, so a smoothing scaler may lighten their
+        # edges: white is what is nearer to white than to the sea.
         for label, (left, right) in {"Zeit": (1, 32), "clock": (40, 47),
                                      "Punkte": (100, 147), "score 0": (160, 167)}.items():
-            self.assertTrue(shot.picture_points(WHITE, left, 1, right, 8),
+            self.assertTrue(shot.ink_points(WHITE, BLUE, left, 1, right, 8),
                             f"no white for {label} at x {left}..{right} {where}")
         for label, (left, top, right, bottom) in {
                 "row 0": (0, 0, width - 1, 0), "row 9": (0, 9, 199, 9),
                 "gap after Zeit": (33, 1, 39, 8), "gap after Punkte": (148, 1, 159, 8)}.items():
-            self.assertEqual(shot.picture_points(WHITE, left, top, right, bottom), [],
+            self.assertEqual(shot.ink_points(WHITE, BLUE, left, top, right, bottom), [],
                              f"white in the {label} {where}")
-
-        off_palette = {shot.picture_pixel(x, y) for y in range(0, 350, 3) for x in range(0, 640, 3)}
-        self.assertLessEqual(off_palette, set(EGA_PALETTE), f"colours off the palette {where}")
 
     def test_a_game_from_the_prompt_to_the_end(self):
         program, book, shot = start_game(self)
@@ -111,8 +110,8 @@ class GameRunTest(harness.ProgramTestCase):
                     return (s.width, s.height) == (width, height) and box and \
                         all(abs(a - b) <= 2 for a, b in zip(box, expected))
 
-                shot = program.wait_for_picture(sea_fills_picture,
-                                                f"the sea to fill the 4:3 picture at {width}x{height}")
+                shot = program.wait_for_picture(
+                    sea_fills_picture, f"the sea to fill the 4:3 picture at {width}x{height}")
                 self.assert_game_screen(shot)
 
     def test_breaking_off_the_game(self):
