@@ -294,6 +294,7 @@ std::vector<uint8_t> Cp437Glyphs(const std::string& fontList, int height) {
         Fail("no font given");
     }
     std::vector<uint8_t> glyphs(static_cast<size_t>(256 * height), 0);
+    std::string missing;
     for (int code = 32; code < 256; ++code) {
         if (code == 127) {
             continue;
@@ -310,10 +311,11 @@ std::vector<uint8_t> Cp437Glyphs(const std::string& fontList, int height) {
             }
         }
         if (!found) {
-            std::cerr << "mkdata: no glyph for code " << code << " (U+" << std::hex
-                      << static_cast<uint32_t>(character) << std::dec << ") in " << fontList
-                      << "\n";
+            missing += " " + std::to_string(code);
         }
+    }
+    if (!missing.empty()) {
+        std::cerr << "mkdata: no font has these codes, which stay blank:" << missing << "\n";
     }
     for (int row = 0; row < height; ++row) {
         if (glyphs[static_cast<size_t>(219 * height + row)] != 0xFF) {

@@ -1,21 +1,23 @@
-// The SDL2 host: window, keyboard, PC speaker, timer tick and clocks for the player's build.
-//
-// The picture is built on the CPU from the video memory (text cells through the 8x14 font, or
-// the pixel plane through its palette), enlarged on the GPU by whole multiples with hard pixel
-// edges and then smoothed down to the 4:3 frame, so that pixels stay sharp at any window size.
-// Frames are paced by hand at the display's refresh rate instead of by vsync, so that presenting
-// never blocks the game; the waits pump events and present while they sleep.
+// The SDL2 host: window, keyboard, PC speaker, timer tick and clocks for the player's build. The
+// picture is built on the CPU from the video memory (text cells through the 8x14 font, or the
+// pixel plane through its palette), enlarged by the renderer by whole multiples with hard pixel
+// edges and then smoothed down to the 4:3 frame, so that pixels stay sharp and even at any window
+// size. Frames are paced by hand at the display's refresh rate instead of by vsync, so that
+// presenting never blocks the game; the waits pump events and present while they sleep.
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -34,9 +36,17 @@ constexpr int kCellWidth = 8;
 constexpr int kCursorFirstLine = kTextFontHeight - 2;  // the underline: the cell's last 2 lines
 constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz monitor
 
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
 // Sleeping is coarse; the last stretch before a deadline is slept finely and then spun.
 constexpr int64_t kFineWaitMicros = 2'000;
 constexpr int64_t kSpinMicros = 200;
+// A wait draws a frame only if it fits before the deadline, but never leaves one out longer.
+constexpr int64_t kLongestFrameGap = 100'000;
+// Fetching events from the window system is a round trip: done at most this often, and
+// waits this short sleep instead of asking SDL to wait for events.
+constexpr int64_t kPumpIntervalMicros = 2'000;
+constexpr int64_t kShortWaitMicros = 2'000;
 // Signals cannot wake SDL's event wait, so waits look at the signal flag this often.
 constexpr int64_t kSignalPollMicros = 50'000;
 
@@ -55,7 +65,9 @@ constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<bool> breakSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only use lock-free");
 
-void OnBreakSignal(int) { breakSignalled.store(true, std::memory_order_relaxed); }
+void OnBreakSignal(int) {
+    breakSignalled.store(true, std::memory_order_relaxed);
+}
 
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int length) {
     // Built in a local buffer and copied: SDL's stream is bytes, and its alignment is SDL's.
@@ -78,12 +90,11 @@ struct ExtendedKey {
 };
 
 constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
-    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},
-    {SDLK_HOME, 71},   {SDLK_END, 79},      {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81},
-    {SDLK_INSERT, 82}, {SDLK_DELETE, 83},   {SDLK_F1, 59},     {SDLK_F2, 60},
-    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},
-    {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_F11, 133},   {SDLK_F12, 134},
+    {SDLK_UP, 72},   {SDLK_DOWN, 80},   {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
+    {SDLK_END, 79},  {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
+    {SDLK_F1, 59},   {SDLK_F2, 60},     {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
+    {SDLK_F6, 64},   {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_F11, 133}, {SDLK_F12, 134},
 }};
 
 // The keypad with Num Lock off is the cursor block, as on a PC; with it on, text input brings
@@ -133,6 +144,33 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
+// Sends standard error to /dev/null while it lives (the process has no other threads then).
+class StandardErrorMuted {
+public:
+    StandardErrorMuted() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+        }
+        if (null >= 0) {
+            ::close(null);
+        }
+    }
+    ~StandardErrorMuted() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    StandardErrorMuted(const StandardErrorMuted&) = delete;
+    StandardErrorMuted& operator=(const StandardErrorMuted&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // The largest 4:3 rectangle inside `width` x `height`, centred.
 SDL_Rect FitFourByThree(int width, int height) {
     SDL_Rect rect{};
@@ -150,23 +188,54 @@ SDL_Rect FitFourByThree(int width, int height) {
     return rect;
 }
 
+// Mesa's software rasterisers do the GL renderer's scaling passes several times slower than
+// SDL's own software renderer, which on X11 puts its pixels straight into the window. Without a
+// GPU (a virtual machine, a test's X server) the host therefore draws with the latter. A machine
+// without any graphics device is told apart without loading GL at all (which would also leave
+// Mesa's start-up allocations behind); one that has a device is asked what GL runs on.
+bool MachineHasGpu() {
+#ifdef __linux__
+    // A DRM device (Mesa's drivers, NVIDIA's since 2019) or NVIDIA's own control device.
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator("/dev/dri", error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) {
+            return true;
+        }
+    }
+    return access("/dev/nvidiactl", F_OK) == 0;
+#else
+    return true;
+#endif
+}
+
+bool RunsOnSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    auto getString = reinterpret_cast<decltype(&glGetString)>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) {
+        return false;
+    }
+    const auto* name = reinterpret_cast<const char*>(getString(GL_RENDERER));
+    if (name == nullptr) {
+        return false;
+    }
+    std::string_view rendererName(name);
+    for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (rendererName.find(software) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-SdlHost::SdlHost() : pixels_(kScreenWidth * kScreenHeight, 0xFF000000u) {
-    epoch_ = std::chrono::steady_clock::now();
-
-    // Our own handlers turn signals into breaks; a renderer must not wait for vsync.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brakmor");
-
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0 &&
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::string message = std::string("cannot start the video system: ") + SDL_GetError();
-        SDL_Quit();
-        throw SdlHostError(message);
-    }
-
+void SdlHost::OpenWindow(bool softwareRenderer) {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
     SDL_Rect usable{};
@@ -176,14 +245,58 @@ SdlHost::SdlHost() : pixels_(kScreenWidth * kScreenHeight, 0xFF000000u) {
         width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
         height = width * 3 / 4;
     }
+    if (softwareRenderer) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     window_ = SDL_CreateWindow("Brakmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ != nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1,
-                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr) {
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_ == nullptr) {
+        return;
+    }
+    const Uint32 kind = softwareRenderer ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    renderer_ = SDL_CreateRenderer(window_, -1, kind | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+}
+
+SdlHost::SdlHost() : pixels_(kScreenWidth * kScreenHeight, 0xFF000000u) {
+    epoch_ = std::chrono::steady_clock::now();
+
+    // Our own handlers turn signals into breaks; a renderer must not wait for vsync.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brakmor");
+
+    // Sound comes up separately (OpenAudio): without it the game goes on silently.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::string message = std::string("cannot start the video system: ") + SDL_GetError();
+        SDL_Quit();
+        throw SdlHostError(message);
+    }
+    // With no display SDL falls back to drivers that show nothing; a game nobody can see is
+    // no use, unless someone asked for one of those by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (requested == nullptr || *requested == '\0')) {
+        for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+            if (std::strcmp(driver, invisible) == 0) {
+                SDL_Quit();
+                throw SdlHostError("cannot open a window: no display found");
+            }
         }
+    }
+
+    // An explicit choice of renderer in the environment is the user's to make.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool rendererChosen = chosen != nullptr && *chosen != '\0';
+    OpenWindow(!rendererChosen && !MachineHasGpu());
+    if (!rendererChosen && renderer_ != nullptr && RunsOnSoftwareGl(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = nullptr;
+        OpenWindow(true);
     }
     if (renderer_ != nullptr) {
         CreateTextures();
@@ -211,9 +324,9 @@ SdlHost::SdlHost() : pixels_(kScreenWidth * kScreenHeight, 0xFF000000u) {
     UpdateRefreshRate();
 
     // Only keys, text and the window matter; the rest would just wake the waits.
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                        SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_MULTIGESTURE,
-                        SDL_KEYUP, SDL_TEXTEDITING}) {
+    for (Uint32 type :
+         {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+          SDL_FINGERUP, SDL_FINGERMOTION, SDL_MULTIGESTURE, SDL_KEYUP, SDL_TEXTEDITING}) {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
@@ -239,7 +352,10 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::OpenAudio() {
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    // ALSA tells standard error about a machine without a sound card by itself; here that is
+    // no error but a silent game.
+    StandardErrorMuted muted;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;
     }
     SDL_AudioSpec wanted{};
@@ -250,11 +366,14 @@ void SdlHost::OpenAudio() {
     wanted.callback = AudioCallback;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                           SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    audioDevice_ =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (audioDevice_ == 0) {
-        return;  // no sound device: the game plays silently
+        // No sound device: the game plays silently, and SDL stops looking for one (its
+        // hot-plug watch would otherwise wake up every second for nothing).
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
     }
     // The device lock orders these writes before the first callback.
     SDL_LockAudioDevice(audioDevice_);
@@ -352,7 +471,7 @@ int64_t SdlHost::NextFrameMicros(int64_t now) const {
         int64_t flip = (now / kCursorHalfPeriodMicros + 1) * kCursorHalfPeriodMicros;
         return std::max(flip, nextFrameMicros_);
     }
-    return std::numeric_limits<int64_t>::max();
+    return kNever;
 }
 
 void SdlHost::Present() {
@@ -371,6 +490,8 @@ void SdlHost::Present() {
     shownCursor_ = CursorAt(now);
     redrawNeeded_ = false;
     Draw(shownCursor_);
+    lastFrameMicros_ = NowMicros();
+    drawCostMicros_ = (drawCostMicros_ * 7 + (lastFrameMicros_ - now)) / 8;
     // Keep the cadence of the display while we keep up; after a pause start afresh.
     nextFrameMicros_ = nextFrameMicros_ + framePeriodMicros_ > now
                            ? nextFrameMicros_ + framePeriodMicros_
@@ -426,11 +547,9 @@ bool SdlHost::Compose(int width, int height) {
     int factorY = (frame.h + kScreenHeight - 1) / kScreenHeight;
     if (maxTextureWidth_ > 0) {
         factorX = std::min(factorX, std::max(1, maxTextureWidth_ / kScreenWidth));
-        width = std::min(width, maxTextureWidth_);
     }
     if (maxTextureHeight_ > 0) {
         factorY = std::min(factorY, std::max(1, maxTextureHeight_ / kScreenHeight));
-        height = std::min(height, maxTextureHeight_);
     }
     if (scaled_ == nullptr || factorX != scaledFactorX_ || factorY != scaledFactorY_) {
         if (scaled_ != nullptr) {
@@ -449,8 +568,8 @@ bool SdlHost::Compose(int width, int height) {
         if (composed_ != nullptr) {
             SDL_DestroyTexture(composed_);
         }
-        composed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_TARGET, width, height);
+        composed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      width, height);
         composedWidth_ = width;
         composedHeight_ = height;
         if (composed_ == nullptr) {
@@ -482,14 +601,18 @@ void SdlHost::Draw(const CursorMark& cursor) {
     if (width != composedWidth_ || height != composedHeight_) {
         composedStale_ = true;
     }
-    if (targetsUsable_ && composedStale_) {
+    // A window larger than the renderer's textures can be is drawn without the smoothing.
+    const bool composable = targetsUsable_ &&
+                            (maxTextureWidth_ <= 0 || width <= maxTextureWidth_) &&
+                            (maxTextureHeight_ <= 0 || height <= maxTextureHeight_);
+    if (composable && composedStale_) {
         targetsUsable_ = Compose(width, height);
         composedStale_ = !targetsUsable_;
     }
     SDL_Rect frame = FitFourByThree(width, height);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (targetsUsable_) {
+    if (composable && targetsUsable_) {
         SDL_Rect whole{0, 0, composedWidth_, composedHeight_};
         SDL_RenderCopy(renderer_, composed_, nullptr, &whole);
     } else {
@@ -526,14 +649,21 @@ void SdlHost::QueueExtended(uint8_t scanCode) {
     }
 }
 
-void SdlHost::QueueBreak() { input_.push_back({true, 0}); }
+void SdlHost::QueueBreak() {
+    input_.push_back({true, 0});
+}
 
 bool SdlHost::HasInput() const {
     return !input_.empty() || breakSignalled.load(std::memory_order_relaxed);
 }
 
 void SdlHost::DrainEvents() {
-    SDL_PumpEvents();
+    // A key poll loop asks far more often than a fetch is worth; SDL's wait also fetches.
+    int64_t now = NowMicros();
+    if (now - lastPumpMicros_ >= kPumpIntervalMicros) {
+        SDL_PumpEvents();
+        lastPumpMicros_ = now;
+    }
     std::array<SDL_Event, 32> batch;
     for (;;) {
         int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
@@ -684,9 +814,17 @@ void SdlHost::WaitForEventUntil(int64_t wakeMicros) {
     if (wakeMicros <= now) {
         return;
     }
+    if (wakeMicros - now <= kShortWaitMicros) {
+        // SDL's wait asks the window system several times around each sleep; for the short
+        // waits of a key poll loop, sleeping and letting the next poll fetch is far cheaper.
+        std::this_thread::sleep_for(std::chrono::microseconds(wakeMicros - now));
+        return;
+    }
     int64_t millis = std::clamp<int64_t>((wakeMicros - now + 999) / 1000, 1, 1000);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(millis)) == 1) {
+    bool got = SDL_WaitEventTimeout(&event, static_cast<int>(millis)) == 1;
+    lastPumpMicros_ = NowMicros();
+    if (got) {
         HandleEvent(event);
     }
 }
@@ -699,8 +837,8 @@ void SdlHost::WaitForInput(int64_t timeoutMicros) {
                        ? std::numeric_limits<int64_t>::max()
                        : now + timeoutMicros;
     }
+    // SDL's wait fetches pending events itself, and the key poll that calls us did just now.
     for (;;) {
-        DrainEvents();
         if (HasInput()) {
             return;
         }
@@ -710,41 +848,54 @@ void SdlHost::WaitForInput(int64_t timeoutMicros) {
             return;
         }
         WaitForEventUntil(std::min({deadline, NextFrameMicros(now), now + kSignalPollMicros}));
-        if (HasInput()) {
-            return;
-        }
     }
 }
 
 // --- Time -----------------------------------------------------------------------------------
 
 int64_t SdlHost::NowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now() - epoch_)
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 epoch_)
         .count();
 }
 
 void SdlHost::SleepUntil(int64_t deadlineMicros) {
+    // A frame is drawn while waiting only if it is done before the deadline, so that drawing
+    // does not make a paced loop late; one that never fits still goes out now and then.
+    // (Times from the clock are never negative; the deadline may be anything.)
+    auto frameFits = [this, deadlineMicros](int64_t at) {
+        if (at == kNever) {
+            return false;
+        }
+        return at - lastFrameMicros_ > kLongestFrameGap ||
+               (at < deadlineMicros && deadlineMicros - at > drawCostMicros_);
+    };
     for (;;) {
         DrainEvents();
-        Present();
+        if (frameFits(NowMicros())) {
+            Present();
+        }
         int64_t now = NowMicros();
-        int64_t remaining = deadlineMicros - now;
-        if (remaining <= 0) {
+        if (deadlineMicros <= now) {
             return;
         }
-        if (remaining <= kFineWaitMicros) {
+        if (deadlineMicros - now <= kFineWaitMicros) {
             break;
         }
-        WaitForEventUntil(std::min({deadlineMicros - kFineWaitMicros, NextFrameMicros(now),
-                                    now + kSignalPollMicros}));
+        int64_t wake = std::min(deadlineMicros - kFineWaitMicros, now + kSignalPollMicros);
+        int64_t frame = NextFrameMicros(now);
+        if (frameFits(frame)) {
+            wake = std::min(wake, frame);
+        }
+        WaitForEventUntil(wake);
     }
     // The last stretch: a short sleep, then a yielding spin for the final fraction.
     for (;;) {
-        int64_t remaining = deadlineMicros - NowMicros();
-        if (remaining <= 0) {
+        int64_t now = NowMicros();
+        if (deadlineMicros <= now) {
             return;
         }
+        int64_t remaining = deadlineMicros - now;
         if (remaining > kSpinMicros) {
             std::this_thread::sleep_for(std::chrono::microseconds(remaining - kSpinMicros));
         } else {
@@ -762,15 +913,18 @@ TimeOfDay SdlHost::LocalTime() {
         return {};
     }
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
-    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
-            static_cast<int>(millis / 10)};
+    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
 }
 
 // --- Output channels ------------------------------------------------------------------------
 
-void SdlHost::WriteStdout(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+void SdlHost::WriteStdout(std::string_view bytes) {
+    WriteAll(STDOUT_FILENO, bytes);
+}
 
-void SdlHost::WriteStderr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+void SdlHost::WriteStderr(std::string_view bytes) {
+    WriteAll(STDERR_FILENO, bytes);
+}
 
 // --- Break signals --------------------------------------------------------------------------
 
@@ -805,7 +959,9 @@ void SdlHost::SpeakerOn(uint16_t divisor) {
     speakerDivisor_.store(divisor == 0 ? 65536u : divisor, std::memory_order_relaxed);
 }
 
-void SdlHost::SpeakerOff() { speakerDivisor_.store(0, std::memory_order_relaxed); }
+void SdlHost::SpeakerOff() {
+    speakerDivisor_.store(0, std::memory_order_relaxed);
+}
 
 void SdlHost::FillAudio(float* out, int count) {
     uint32_t divisor = speakerDivisor_.load(std::memory_order_relaxed);
@@ -818,8 +974,7 @@ void SdlHost::FillAudio(float* out, int count) {
     const float step = 1.0f / static_cast<float>(audioRampSamples_);
     // A silenced tone fades out at its own pitch over the ramp, so the edge does not click.
     const double increment =
-        audioLastDivisor_ != 0 ? kPitHz / static_cast<double>(audioLastDivisor_) / audioRate_
-                               : 0.0;
+        audioLastDivisor_ != 0 ? kPitHz / static_cast<double>(audioLastDivisor_) / audioRate_ : 0.0;
 
     // A band-limited square (polyBLEP): the naive one aliases audibly at the higher notes.
     auto blep = [increment](double t) {

@@ -2,7 +2,7 @@
 // memory in a window at the 4:3 shape of a PC monitor, turns keyboard events into PC key codes,
 // plays the PC speaker as a square wave on the sound device, runs the 18.2 Hz timer tick on a
 // thread of its own and keeps time with the monotonic clock. The game core knows it only through
-// Host; SDL stays behind this file.
+// Host, and SDL's own headers stay out of this one.
 //
 // Threads:
 //  - The game thread makes every call except those named below, and alone touches the window,
@@ -11,8 +11,9 @@
 //    SpeakerOff; those only store into the atomic `speakerDivisor_`. Starting and stopping the
 //    thread happen on the game thread, under `tickMutex_` for the stop request.
 //  - SDL's audio thread runs the sound callback: it reads `speakerDivisor_` and alone owns the
-//    synthesis state (`audioPhase_`, `audioGain_`), which nothing else touches once the device
-//    plays. It takes no locks.
+//    synthesis state (`audioPhase_`, `audioGain_`, `audioLastDivisor_`). `audioRate_` and
+//    `audioRampSamples_` are set under the device lock before the device starts to play and
+//    only read afterwards. The callback takes no locks of ours.
 //  - The signal handlers (any thread) only set a lock-free atomic flag that PumpInput and
 //    WaitForInput turn into a break.
 #pragma once
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -87,6 +89,7 @@ private:
         uint8_t code = 0;
     };
 
+    void OpenWindow(bool softwareRenderer);
     void OpenAudio();
     void CreateTextures();
     void DestroyTextures();
@@ -145,8 +148,11 @@ private:
     bool redrawNeeded_ = true;
     int64_t framePeriodMicros_ = 1'000'000 / 60;
     int64_t nextFrameMicros_ = 0;
+    int64_t lastFrameMicros_ = 0;
+    int64_t drawCostMicros_ = 2'000;  // a running average of what a frame takes to draw
 
     std::deque<InputItem> input_;
+    int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
     uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
 
     std::chrono::steady_clock::time_point epoch_;
