@@ -3,16 +3,16 @@
 // save the screen share it.
 #pragma once
 
-#include <array>
 #include <span>
 
 #include "runtime/video.h"
 
 namespace brakmor {
 
-using ScreenImage = std::array<Rgb, kScreenWidth * kScreenHeight>;
+inline constexpr size_t kScreenPixels = size_t{kScreenWidth} * kScreenHeight;
 
-// Draws the active screen into `image`; the text cursor is drawn when `showCursor` is set.
-void DrawScreenImage(const Video& video, bool showCursor, ScreenImage& image);
+// Draws the active screen into `image`, which holds kScreenPixels colours, row by row. The text
+// cursor is left to the host, which blinks it.
+void DrawScreenImage(const Video& video, std::span<Rgb, kScreenPixels> image);
 
 }  // namespace brakmor

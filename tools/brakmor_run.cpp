@@ -71,8 +71,8 @@ std::multimap<int32_t, std::string> ParseKeyScript(const std::string& script) {
 }
 
 bool WritePng(const Video& video, const std::string& path) {
-    ScreenImage screen;
-    DrawScreenImage(video, false, screen);
+    std::vector<Rgb> screen(kScreenPixels);
+    DrawScreenImage(video, std::span<Rgb, kScreenPixels>(screen.data(), kScreenPixels));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = kScreenWidth;

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "display/font.h"
+#include "display/screen_image.h"
 #include "runtime/cp437.h"
 
 namespace brakmor {
@@ -499,43 +500,12 @@ void SdlHost::Present() {
 }
 
 void SdlHost::BuildPicture() {
-    uint32_t* out = pixels_.data();
     if (video_ == nullptr) {
         std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
         return;
     }
-    if (video_->mode == VideoMode::Graphics) {
-        std::array<uint32_t, kPaletteSize> colours{};
-        for (int i = 0; i < kPaletteSize; ++i) {
-            colours[i] = ToArgb(video_->graphics.palette[i]);
-        }
-        const auto& plane = video_->graphics.pixels;
-        for (size_t i = 0; i < plane.size(); ++i) {
-            out[i] = colours[plane[i] & 0x0F];
-        }
-        return;
-    }
-
-    std::array<uint32_t, kPaletteSize> colours{};
-    for (int i = 0; i < kPaletteSize; ++i) {
-        colours[i] = ToArgb(kEgaPalette[i]);
-    }
-    const TextScreen& text = video_->text;
-    for (int row = 0; row < kTextRows; ++row) {
-        for (int line = 0; line < kTextFontHeight; ++line) {
-            uint32_t* scan = out + (row * kTextFontHeight + line) * kScreenWidth;
-            for (int column = 0; column < kTextColumns; ++column) {
-                const TextCell& cell = text.cells[row * kTextColumns + column];
-                uint32_t foreground = colours[cell.attribute & 0x0F];
-                uint32_t background = colours[cell.attribute >> 4];
-                unsigned bits = kTextFont[cell.character * kTextFontHeight + line];
-                for (int x = 0; x < kCellWidth; ++x) {
-                    scan[column * kCellWidth + x] =
-                        (bits & (0x80u >> x)) != 0 ? foreground : background;
-                }
-            }
-        }
-    }
+    DrawScreenImage(*video_, std::span<Rgb, kScreenPixels>(screenImage_.data(), kScreenPixels));
+    std::transform(screenImage_.begin(), screenImage_.end(), pixels_.begin(), ToArgb);
 }
 
 // Renders the letter-boxed picture into composed_ at the window's size. False when the

@@ -141,6 +141,7 @@ private:
     bool targetsUsable_ = true;
 
     const Video* video_ = nullptr;
+    std::vector<Rgb> screenImage_ = std::vector<Rgb>(kScreenWidth * kScreenHeight);
     std::vector<uint32_t> pixels_;
     uint64_t shownVersion_ = 0;
     CursorMark shownCursor_;
