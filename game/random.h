@@ -1,6 +1,7 @@
 // The game's random generator: a 32-bit linear congruential generator with the multiplier
-// 134775813, and random(n) taken from the high bits of the product, which is uniform over 0 to
-// n - 1 for every n up to 65535. Seeded once from the time of day.
+// 134775813, and random(n) taken from the high bits of seed * n, which spreads the whole period
+// evenly over 0 to n - 1 (each value within n / 2^32 of its share). Seeded once from the time of
+// day, or from a given seed for replays; the same seed gives the same game on every machine.
 #pragma once
 
 #include <cstdint>
