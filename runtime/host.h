@@ -78,7 +78,9 @@ public:
     virtual void StopPeriodicTick() = 0;
 };
 
-// 1193180 Hz / 65536: the PC's timer tick, about 54.9 ms.
-inline constexpr int64_t kPcTimerTickMicros = 54925;
+// The PC's timer: its input clock, and the tick it raises every 65536 counts, about 54.9 ms.
+inline constexpr int64_t kPcTimerHz = 1193180;
+inline constexpr int64_t kPcTimerTickNanos = 65536LL * 1'000'000'000LL / kPcTimerHz;
+inline constexpr int64_t kPcTimerTickMicros = kPcTimerTickNanos / 1000;
 
 }  // namespace brakmor

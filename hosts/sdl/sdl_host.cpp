@@ -29,9 +29,7 @@
 namespace brakmor {
 namespace {
 
-// The PC's timer runs at 1193180 Hz; its channel 0 wraps every 65536 counts.
-constexpr int64_t kPitHz = 1193180;
-constexpr std::chrono::nanoseconds kTickPeriod{65536LL * 1'000'000'000LL / kPitHz};
+constexpr std::chrono::nanoseconds kTickPeriod{kPcTimerTickNanos};
 
 constexpr int kCellWidth = 8;
 constexpr int kCursorFirstLine = kTextFontHeight - 2;  // the underline: the cell's last 2 lines
@@ -936,15 +934,16 @@ void SdlHost::SpeakerOff() {
 void SdlHost::FillAudio(float* out, int count) {
     uint32_t divisor = speakerDivisor_.load(std::memory_order_relaxed);
     // Tones above half the sample rate are ultrasonic on a PC too; they would only alias here.
-    bool audible = divisor != 0 && kPitHz / static_cast<double>(divisor) < audioRate_ * 0.5;
+    bool audible = divisor != 0 && kPcTimerHz / static_cast<double>(divisor) < audioRate_ * 0.5;
     if (audible) {
         audioLastDivisor_ = divisor;
     }
     const float target = audible ? 1.0f : 0.0f;
     const float step = 1.0f / static_cast<float>(audioRampSamples_);
     // A silenced tone fades out at its own pitch over the ramp, so the edge does not click.
-    const double increment =
-        audioLastDivisor_ != 0 ? kPitHz / static_cast<double>(audioLastDivisor_) / audioRate_ : 0.0;
+    const double increment = audioLastDivisor_ != 0
+                                 ? kPcTimerHz / static_cast<double>(audioLastDivisor_) / audioRate_
+                                 : 0.0;
 
     // A band-limited square (polyBLEP): the naive one aliases audibly at the higher notes.
     auto blep = [increment](double t) {
