@@ -6,6 +6,7 @@
 #include "display/graph.h"
 #include "game/game_state.h"
 #include "game/random.h"
+#include "music/music_player.h"
 #include "runtime/host.h"
 #include "runtime/runtime.h"
 #include "runtime/video.h"
@@ -14,7 +15,7 @@ namespace brakmor {
 
 struct Machine {
     explicit Machine(Host& host)
-        : host(host), runtime(host), crt(runtime, video), graph(runtime, video, crt) {}
+        : host(host), runtime(host), crt(runtime, video), graph(runtime, video, crt), music(runtime) {}
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -23,6 +24,7 @@ struct Machine {
     Video video;
     Crt crt;
     Graph graph;
+    MusicPlayer music;
     Random random;
     GameState game;
 };
