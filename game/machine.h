@@ -15,7 +15,11 @@ namespace brakmor {
 
 struct Machine {
     explicit Machine(Host& host)
-        : host(host), runtime(host), crt(runtime, video), graph(runtime, video, crt), music(runtime) {}
+        : host(host),
+          runtime(host),
+          crt(runtime, video),
+          graph(runtime, video, crt),
+          music(runtime) {}
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
