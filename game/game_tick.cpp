@@ -2,6 +2,7 @@
 // torpedo. The enemy's steps live in enemy.cpp.
 #include <string>
 
+#include "game/colours.h"
 #include "game/machine.h"
 
 namespace brakmor {
@@ -17,8 +18,6 @@ constexpr int16_t kTorpedoOffsetX = 48;  // the conning tower, where the torpedo
 constexpr int16_t kTorpedoStartY = 275;
 constexpr int16_t kLaneTop = 299;
 constexpr int16_t kLaneBottom = 321;
-constexpr uint16_t kSea = 1;
-constexpr uint16_t kWhite = 15;
 
 void ObeyKey(GameState& game, uint8_t key) {
     switch (key) {
@@ -88,7 +87,7 @@ void GiveUp(GameState& game) {
 
 void DrawPlayer(Machine& machine) {
     Graph& graph = machine.graph;
-    graph.SetFillStyle(kSolidFill, 0);
+    graph.SetFillStyle(kSolidFill, kBlack);
     graph.Bar(0, kLaneTop, graph.GetMaxX(), kLaneBottom);
     graph.PutImage(machine.game.playerX, machine.game.playerY, machine.game.playerImage, 0);
 }

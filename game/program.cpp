@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "game/colours.h"
+
 namespace brakmor {
 namespace {
 
-constexpr uint16_t kSea = 1;
-constexpr uint16_t kWhite = 15;
 constexpr int16_t kStatusRow = 1;
 constexpr int16_t kClockColumn = 40;
 constexpr int16_t kScoreColumn = 160;
