@@ -1,0 +1,254 @@
+// Events and waits of the SDL host; see sdl_events.h.
+#include "hosts/sdl/sdl_events.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "hosts/sdl/sdl_keyboard.h"
+#include "hosts/sdl/sdl_process.h"
+#include "runtime/cp437.h"
+
+namespace brakmor {
+namespace {
+
+// Sleeping is coarse; the last stretch before a deadline is slept finely and then spun.
+constexpr int64_t kFineWaitMicros = 2'000;
+constexpr int64_t kSpinMicros = 200;
+// A wait draws a frame only if it fits before the deadline, but never leaves one out longer.
+constexpr int64_t kLongestFrameGap = 100'000;
+// Fetching events from the window system is a round trip: done at most this often, and
+// waits this short sleep instead of asking SDL to wait for events.
+constexpr int64_t kPumpIntervalMicros = 2'000;
+constexpr int64_t kShortWaitMicros = 2'000;
+// Signals cannot wake SDL's event wait, so waits look at the signal flag this often.
+constexpr int64_t kSignalPollMicros = 50'000;
+
+}  // namespace
+
+SdlEvents::SdlEvents(SdlVideo& video, const MonotonicClock& clock) : video_(video), clock_(clock) {
+    // Only keys, text and the window matter; the rest would just wake the waits.
+    for (Uint32 type :
+         {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+          SDL_FINGERUP, SDL_FINGERMOTION, SDL_MULTIGESTURE, SDL_KEYUP, SDL_TEXTEDITING}) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_StartTextInput();
+}
+
+SdlEvents::~SdlEvents() {
+    SDL_StopTextInput();
+}
+
+void SdlEvents::QueueCodes(const uint8_t* codes, int count) {
+    // An extended key goes in whole or not at all.
+    if (queueSize_ + static_cast<size_t>(count) <= kMaxQueuedKeys) {
+        for (int i = 0; i < count; ++i) {
+            Item(queueSize_++) = {false, codes[i]};
+        }
+    }
+}
+
+void SdlEvents::QueueBreak() {
+    // A break is never dropped: with the queue full it takes the place of the newest key.
+    if (queueSize_ == kMaxQueuedKeys) {
+        --queueSize_;
+    }
+    Item(queueSize_++) = {true, 0};
+}
+
+bool SdlEvents::HasInput() const {
+    return queueSize_ != 0 || BreakSignals::Signalled();
+}
+
+void SdlEvents::DrainEvents() {
+    // A key poll loop asks far more often than a fetch is worth; SDL's wait also fetches.
+    int64_t now = clock_.NowMicros();
+    if (now - lastPumpMicros_ >= kPumpIntervalMicros) {
+        SDL_PumpEvents();
+        lastPumpMicros_ = now;
+    }
+    std::array<SDL_Event, 32> batch;
+    for (;;) {
+        int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                   SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < count; ++i) {
+            HandleEvent(batch[i]);
+        }
+        if (count < static_cast<int>(batch.size())) {
+            return;
+        }
+    }
+}
+
+void SdlEvents::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            // Closing the last window sends both; one request to stop is one break.
+            if (closeTimestamp_ == 0 || event.quit.timestamp - closeTimestamp_ > 1000) {
+                QueueBreak();
+            }
+            closeTimestamp_ = 0;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                QueueBreak();
+                closeTimestamp_ = std::max<uint32_t>(event.window.timestamp, 1);
+            }
+            video_.HandleWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN: {
+            const KeyAction action =
+                TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+            switch (action.kind) {
+                case KeyAction::Kind::Codes:
+                    QueueCodes(action.codes.data(), action.count);
+                    break;
+                case KeyAction::Kind::Break:
+                    QueueBreak();
+                    break;
+                case KeyAction::Kind::ToggleFullscreen:
+                    video_.ToggleFullscreen();
+                    break;
+                case KeyAction::Kind::None:
+                    break;
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            const char* text = event.text.text;
+            size_t length = strnlen(text, sizeof(event.text.text));
+            for (char code : Utf8ToCp437(std::string_view(text, length))) {
+                const auto byte = static_cast<uint8_t>(code);
+                QueueCodes(&byte, 1);
+            }
+            break;
+        }
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            video_.HandleRenderEvent(event.type);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlEvents::PumpInput(InputSink& sink) {
+    DrainEvents();
+    if (BreakSignals::TakeSignalled()) {
+        QueueBreak();
+    }
+    // Keys go over while the sink has room and wait here in order otherwise; a break goes at
+    // once, as Ctrl+Break does not queue behind typed keys. Kept items move up in place.
+    const size_t pending = queueSize_;
+    size_t kept = 0;
+    for (size_t i = 0; i < pending; ++i) {
+        const InputItem item = Item(i);
+        if (item.isBreak) {
+            sink.Break();
+        } else if (kept == 0 && sink.HasKeyRoom()) {
+            sink.Key(item.code);
+        } else {
+            Item(kept++) = item;
+        }
+    }
+    // Whatever the sink queued meanwhile, by calling back into us, goes after the kept items.
+    const size_t added = queueSize_ - pending;
+    for (size_t i = 0; i < added; ++i) {
+        Item(kept + i) = Item(pending + i);
+    }
+    queueSize_ = kept + added;
+}
+
+void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
+    int64_t now = clock_.NowMicros();
+    if (wakeMicros <= now) {
+        return;
+    }
+    if (wakeMicros - now <= kShortWaitMicros) {
+        // SDL's wait asks the window system several times around each sleep; for the short
+        // waits of a key poll loop, sleeping and letting the next poll fetch is far cheaper.
+        std::this_thread::sleep_for(std::chrono::microseconds(wakeMicros - now));
+        return;
+    }
+    int64_t millis = std::clamp<int64_t>((wakeMicros - now + 999) / 1000, 1, 1000);
+    SDL_Event event;
+    bool got = SDL_WaitEventTimeout(&event, static_cast<int>(millis)) == 1;
+    lastPumpMicros_ = clock_.NowMicros();
+    if (got) {
+        HandleEvent(event);
+    }
+}
+
+void SdlEvents::WaitForInput(int64_t timeoutMicros) {
+    int64_t now = clock_.NowMicros();
+    int64_t deadline = now;
+    if (timeoutMicros > 0) {
+        deadline = timeoutMicros > std::numeric_limits<int64_t>::max() - now
+                       ? std::numeric_limits<int64_t>::max()
+                       : now + timeoutMicros;
+    }
+    // SDL's wait fetches pending events itself, and the key poll that calls us did just now.
+    for (;;) {
+        if (HasInput()) {
+            return;
+        }
+        video_.Present();
+        now = clock_.NowMicros();
+        if (now >= deadline) {
+            return;
+        }
+        WaitForEventUntil(
+            std::min({deadline, video_.NextFrameMicros(now), now + kSignalPollMicros}));
+    }
+}
+
+void SdlEvents::SleepUntil(int64_t deadlineMicros) {
+    // A frame is drawn while waiting only if it is done before the deadline, so that drawing
+    // does not make a paced loop late; one that never fits still goes out now and then.
+    // (Times from the clock are never negative; the deadline may be anything.)
+    auto frameFits = [this, deadlineMicros](int64_t at) {
+        if (at == kNoFrameDue) {
+            return false;
+        }
+        return at - video_.lastFrameMicros() > kLongestFrameGap ||
+               (at < deadlineMicros && deadlineMicros - at > video_.drawCostMicros());
+    };
+    for (;;) {
+        DrainEvents();
+        if (frameFits(clock_.NowMicros())) {
+            video_.Present();
+        }
+        int64_t now = clock_.NowMicros();
+        if (deadlineMicros <= now) {
+            return;
+        }
+        if (deadlineMicros - now <= kFineWaitMicros) {
+            break;
+        }
+        int64_t wake = std::min(deadlineMicros - kFineWaitMicros, now + kSignalPollMicros);
+        int64_t frame = video_.NextFrameMicros(now);
+        if (frameFits(frame)) {
+            wake = std::min(wake, frame);
+        }
+        WaitForEventUntil(wake);
+    }
+    // The last stretch: a short sleep, then a yielding spin for the final fraction.
+    for (;;) {
+        int64_t now = clock_.NowMicros();
+        if (deadlineMicros <= now) {
+            return;
+        }
+        int64_t remaining = deadlineMicros - now;
+        if (remaining > kSpinMicros) {
+            std::this_thread::sleep_for(std::chrono::microseconds(remaining - kSpinMicros));
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+}  // namespace brakmor

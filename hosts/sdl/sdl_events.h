@@ -1,0 +1,59 @@
+// The SDL host's events and waits: fetching what the window system has, turning key presses and
+// text into queued PC key codes and breaks, handing them to the program, and the waits, which
+// sleep on the window system's events and present frames while they wait. Game thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_video.h"
+#include "runtime/host.h"
+
+union SDL_Event;
+
+namespace brakmor {
+
+class SdlEvents {
+public:
+    // Needs the window open; keeps it until destroyed.
+    SdlEvents(SdlVideo& video, const MonotonicClock& clock);
+    ~SdlEvents();
+    SdlEvents(const SdlEvents&) = delete;
+    SdlEvents& operator=(const SdlEvents&) = delete;
+
+    void PumpInput(InputSink& sink);
+    void WaitForInput(int64_t timeoutMicros);
+    void SleepUntil(int64_t deadlineMicros);
+
+private:
+    // One thing the user did, in the order it happened: a key code or a break.
+    struct InputItem {
+        bool isBreak = false;
+        uint8_t code = 0;
+    };
+
+    // Keys the program leaves untaken wait here up to this many; more are dropped, as a full
+    // PC keyboard buffer drops them. A fixed ring, so that polling never allocates.
+    static constexpr size_t kMaxQueuedKeys = 256;
+
+    void DrainEvents();
+    void HandleEvent(const SDL_Event& event);
+    void QueueCodes(const uint8_t* codes, int count);
+    void QueueBreak();
+    bool HasInput() const;
+    InputItem& Item(size_t index) { return queue_[(queueStart_ + index) % queue_.size()]; }
+    // Waits for one event until `wakeMicros` at the latest (whole milliseconds) and handles it.
+    void WaitForEventUntil(int64_t wakeMicros);
+
+    SdlVideo& video_;
+    const MonotonicClock& clock_;
+    std::array<InputItem, kMaxQueuedKeys> queue_{};
+    size_t queueStart_ = 0;
+    size_t queueSize_ = 0;
+    int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
+    uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
+};
+
+}  // namespace brakmor

@@ -1,0 +1,32 @@
+// Keyboard events as PC key codes: what a PC's keyboard handler would put in its buffer for a
+// key pressed in the window. A pure translation with no window and no state, so that its table
+// of cases is tested without a display. Printable characters do not come from here but from
+// SDL's text input (through the keyboard layout), as Utf8ToCp437 turns them into code page 437.
+#pragma once
+
+#include <SDL_keyboard.h>
+
+#include <array>
+#include <cstdint>
+
+namespace brakmor {
+
+struct KeyAction {
+    enum class Kind {
+        None,              // nothing for the program (a printable key: text input brings it)
+        Codes,             // `count` key codes; an extended key is 0 and then its scan code
+        Break,             // Ctrl+Break or Ctrl+C
+        ToggleFullscreen,  // Alt+Enter, for the window rather than the program
+    };
+    Kind kind = Kind::None;
+    std::array<uint8_t, 2> codes{};
+    int count = 0;
+
+    friend bool operator==(const KeyAction&, const KeyAction&) = default;
+};
+
+// The action of one key press. `modifiers` are SDL's (SDL_Keymod); `repeat` marks a key that is
+// held down, which repeats its codes but not a break or a change of window mode.
+KeyAction TranslateKeyDown(SDL_Keycode key, uint16_t modifiers, bool repeat);
+
+}  // namespace brakmor

@@ -1,0 +1,88 @@
+// Output channels, break signals and the time of day; see sdl_process.h.
+#include "hosts/sdl/sdl_process.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace brakmor {
+namespace {
+
+std::atomic<bool> breakSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only use lock-free");
+
+void OnBreakSignal(int) {
+    breakSignalled.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void WriteAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written > 0) {
+            data += written;
+            left -= static_cast<size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
+TimeOfDay LocalTimeOfDay() {
+    auto now = std::chrono::system_clock::now();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    time_t whole = std::chrono::system_clock::to_time_t(seconds);
+    tm local{};
+    if (localtime_r(&whole, &local) == nullptr) {
+        return {};
+    }
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
+    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
+}
+
+void BreakSignals::Install() {
+    if (installed_) {
+        return;  // a second install must not save our own handler as the one to restore
+    }
+    struct sigaction action {};
+    action.sa_handler = OnBreakSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals[i], &action, &saved_[i]);
+    }
+    installed_ = true;
+}
+
+void BreakSignals::Restore() {
+    if (!installed_) {
+        return;
+    }
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+    installed_ = false;
+}
+
+bool BreakSignals::Signalled() {
+    return breakSignalled.load(std::memory_order_relaxed);
+}
+
+bool BreakSignals::TakeSignalled() {
+    return breakSignalled.exchange(false, std::memory_order_relaxed);
+}
+
+}  // namespace brakmor
