@@ -18,6 +18,11 @@ int Runtime::Run(const std::function<void()>& body) {
     } catch (const ProgramEnd& end) {
         Close(end);
         return end.status;
+    } catch (...) {
+        // A fault that is no end of the program still must not leave the speaker on or the tick
+        // running past the machine: close as for status 1 and let the caller report the fault.
+        Close(ProgramEnd{1, std::nullopt});
+        throw;
     }
 }
 
@@ -41,14 +46,15 @@ std::string Runtime::ErrorReport(int code, std::string_view location) {
 }
 
 void Runtime::Close(const ProgramEnd& end) {
-    // Each handler puts back the head it saved, so this loop runs the chain newest first. A
-    // handler that ends the program itself only ends its own part of the sequence.
+    // Each handler puts back the head it saved, so this loop runs the chain newest first.
     while (exitProc) {
         ExitHandler handler = std::move(exitProc);
         exitProc = nullptr;
         try {
             handler();
-        } catch (const ProgramEnd&) {
+        } catch (...) {
+            // A handler that fails or ends the program itself only ends its own part: the
+            // older handlers and the rest of the sequence still run.
         }
     }
     if (closeConsole) {

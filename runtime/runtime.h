@@ -48,7 +48,8 @@ public:
     // The console's part of the closing sequence (step 2), set when the console starts.
     std::function<void()> closeConsole;
 
-    // Runs `body`, then the closing sequence, whatever way the body ends. Returns the status.
+    // Runs `body`, then the closing sequence, whatever way the body ends. Returns the status; an
+    // exception other than ProgramEnd goes on to the caller after the closing sequence.
     int Run(const std::function<void()>& body);
 
     // Ends the program the normal way, with no report.

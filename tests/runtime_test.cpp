@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,22 @@ TEST(ClosingSequence, EveryEndRunsItAndOnlyTheErrorStopReports) {
         EXPECT_TRUE(m->crt.closed());
         EXPECT_FALSE(m.host.breakHandlersInstalled());
     }
+}
+
+TEST(ClosingSequence, RunsBeforeAnyOtherFaultLeavesRun) {
+    HeadlessMachine m;
+    std::vector<std::string> order;
+    m->runtime.exitProc = [&] { order.push_back("older handler"); };
+    ExitHandler older = m->runtime.exitProc;
+    m->runtime.exitProc = [&] {
+        order.push_back("failing handler");
+        m->runtime.exitProc = older;
+        throw std::runtime_error("handler failed");
+    };
+    EXPECT_THROW(m.Run([] { throw std::runtime_error("fault"); }), std::runtime_error);
+    EXPECT_EQ(order, (std::vector<std::string>{"failing handler", "older handler"}));
+    EXPECT_TRUE(m->crt.closed());
+    EXPECT_FALSE(m.host.breakHandlersInstalled());
 }
 
 TEST(ErrnoMapping, SystemErrorsBecomeRunErrorCodes) {

@@ -4,6 +4,13 @@
 #include <algorithm>
 
 namespace brakmor {
+namespace {
+
+int64_t TickMicros(int64_t origin, int64_t tick) {
+    return origin + tick * 65536 * 1'000'000 / kPcTimerHz;
+}
+
+}  // namespace
 
 void HeadlessHost::TypeAt(int64_t micros, std::string_view keys) {
     for (const char key : keys) {
@@ -75,10 +82,11 @@ void HeadlessHost::AdvanceTo(int64_t micros) {
     if (micros <= now_) {
         return;
     }
-    while (periodicTick_ && nextTickMicros_ <= micros) {
+    while (periodicTick_.IsSet() && nextTickMicros_ <= micros) {
         now_ = std::max(now_, nextTickMicros_);
-        nextTickMicros_ += kPcTimerTickMicros;
-        periodicTick_();
+        ++ticksSinceStart_;
+        nextTickMicros_ = TickMicros(tickOriginMicros_, ticksSinceStart_ + 1);
+        periodicTick_.Run();
     }
     now_ = micros;
 }
@@ -95,12 +103,14 @@ void HeadlessHost::SpeakerOff() {
 }
 
 void HeadlessHost::StartPeriodicTick(std::function<void()> tick) {
-    periodicTick_ = std::move(tick);
-    nextTickMicros_ = now_ + kPcTimerTickMicros;
+    periodicTick_.Set(std::move(tick));
+    tickOriginMicros_ = now_;
+    ticksSinceStart_ = 0;
+    nextTickMicros_ = TickMicros(tickOriginMicros_, 1);
 }
 
 void HeadlessHost::StopPeriodicTick() {
-    periodicTick_ = nullptr;
+    periodicTick_.Clear();
 }
 
 }  // namespace brakmor

@@ -3,7 +3,9 @@
 // here to be inspected. Tests and the runner tool drive the real program through it.
 //
 // Periodic ticks run on the calling thread, at their virtual times, while the program waits:
-// with virtual time there is no second thread of control to share anything with.
+// with virtual time there is no second thread of control to share anything with. They follow
+// the tick rule of runtime/periodic_tick.h; tick n after a start falls at the start time plus
+// n x 65536 / 1193180 s, rounded down to the microsecond, so the virtual clock does not drift.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "runtime/host.h"
+#include "runtime/periodic_tick.h"
 
 namespace brakmor {
 
@@ -43,6 +46,8 @@ public:
     const std::string& stderrText() const { return stderr_; }
     const std::vector<SpeakerChange>& speakerChanges() const { return speakerChanges_; }
     bool breakHandlersInstalled() const { return breakHandlersInstalled_; }
+    bool periodicTickRunning() const { return periodicTick_.IsSet(); }
+    uint16_t speakerDivisor() const { return speakerDivisor_; }
     int starvedCount() const { return starvedCount_; }
 
     void AttachVideo(const Video& video) override { video_ = &video; }
@@ -83,7 +88,9 @@ private:
     std::vector<SpeakerChange> speakerChanges_;
     uint16_t speakerDivisor_ = 0;
     bool breakHandlersInstalled_ = false;
-    std::function<void()> periodicTick_;
+    TickSlot periodicTick_;
+    int64_t tickOriginMicros_ = 0;
+    int64_t ticksSinceStart_ = 0;
     int64_t nextTickMicros_ = 0;
 };
 

@@ -1,0 +1,120 @@
+// The tick slot and the timer thread.
+#include "runtime/periodic_tick.h"
+
+#include <cassert>
+
+namespace brakmor {
+
+void TickSlot::Set(Callback tick) {
+    Clear();
+    if (!tick) {
+        return;
+    }
+    auto callback = std::make_shared<const Callback>(std::move(tick));
+    std::lock_guard lock(mutex_);
+    callback_ = std::move(callback);
+}
+
+void TickSlot::Clear() {
+    std::shared_ptr<const Callback> old;
+    std::unique_lock lock(mutex_);
+    old = std::move(callback_);
+    callback_.reset();
+    if (running_ && runner_ != std::this_thread::get_id()) {
+        idle_.wait(lock, [this] { return !running_; });
+    }
+    lock.unlock();
+    // `old` goes here, outside the lock; a running call holds its own reference.
+}
+
+bool TickSlot::IsSet() const {
+    std::lock_guard lock(mutex_);
+    return callback_ != nullptr;
+}
+
+bool TickSlot::Run() {
+    std::shared_ptr<const Callback> callback;
+    {
+        std::lock_guard lock(mutex_);
+        if (!callback_ || running_) {
+            return false;
+        }
+        running_ = true;
+        runner_ = std::this_thread::get_id();
+        callback = callback_;
+    }
+    (*callback)();
+    // A callback cleared during its run is destroyed here, before a waiting Clear returns.
+    callback.reset();
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        runner_ = std::thread::id();
+    }
+    idle_.notify_all();
+    return true;
+}
+
+PeriodicTick::PeriodicTick(std::chrono::nanoseconds period) : period_(period) {}
+
+PeriodicTick::~PeriodicTick() {
+    slot_.Clear();
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        assert(thread_.get_id() != std::this_thread::get_id());
+        thread_.join();
+    }
+}
+
+void PeriodicTick::Start(TickSlot::Callback tick) {
+    slot_.Set(std::move(tick));
+    {
+        std::lock_guard lock(mutex_);
+        deadline_ = std::chrono::steady_clock::now() + period_;
+        ++starts_;
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { Loop(); });
+        }
+    }
+    wake_.notify_all();
+}
+
+void PeriodicTick::Stop() {
+    slot_.Clear();
+    // Wakes the thread so that it goes to sleep without a deadline.
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
+}
+
+void PeriodicTick::Loop() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (!slot_.IsSet()) {
+            wake_.wait(lock);
+            continue;
+        }
+        const uint64_t schedule = starts_;
+        const auto due = deadline_;
+        const bool changed = wake_.wait_until(
+            lock, due, [&] { return quit_ || starts_ != schedule || !slot_.IsSet(); });
+        if (changed) {
+            continue;
+        }
+        lock.unlock();
+        slot_.Run();
+        lock.lock();
+        if (starts_ == schedule) {
+            deadline_ += period_;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - deadline_ > 10 * period_) {
+                deadline_ = now;
+            }
+        }
+    }
+}
+
+}  // namespace brakmor

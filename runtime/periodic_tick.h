@@ -1,0 +1,86 @@
+// The timer tick's plumbing, shared by every host: a slot that holds the tick's callback, and a
+// timer thread that runs it at absolute deadlines.
+//
+// The rule for starting, stopping and locks, whoever drives the tick (the timer thread here, a
+// sound card's sample clock, or virtual time in the headless host):
+//  - The callback runs on one thread at a time and is never re-entered.
+//  - Start and Stop may be called from any thread, from inside the callback too.
+//  - Called from outside the callback, Stop returns once the callback is not running and will
+//    not run again; Start first stops the old callback the same way. Called from inside, they
+//    return at once: the running call finishes normally and the change applies from the next
+//    tick on. The running callback object stays alive until that call has returned.
+//  - Whoever calls Stop (or Start) from outside must not hold a lock that the callback takes:
+//    Stop waits for a running callback, which would wait for that lock for ever.
+//  - The callback must not throw.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "runtime/host.h"
+
+namespace brakmor {
+
+// The callback of a tick and the bookkeeping that makes replacing or clearing it safe while a
+// driver runs it.
+class TickSlot {
+public:
+    using Callback = std::function<void()>;
+
+    TickSlot() = default;
+    TickSlot(const TickSlot&) = delete;
+    TickSlot& operator=(const TickSlot&) = delete;
+
+    // Installs `tick` in place of the current callback (after Clear); an empty one only clears.
+    void Set(Callback tick);
+    // Removes the callback, with the waiting rule of the file comment.
+    void Clear();
+    bool IsSet() const;
+    // The driver's call: runs the callback once if one is set and none is running. Returns
+    // whether it ran.
+    bool Run();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    std::shared_ptr<const Callback> callback_;
+    bool running_ = false;
+    std::thread::id runner_;
+};
+
+// The PC timer tick on a thread of its own, at absolute deadlines one period apart (no drift).
+// After a long stall (a suspended machine) it goes on from now instead of catching up in a
+// burst, as the PC too loses ticks it could not take.
+class PeriodicTick {
+public:
+    explicit PeriodicTick(
+        std::chrono::nanoseconds period = std::chrono::nanoseconds(kPcTimerTickNanos));
+    // Stops the tick and ends the thread; must not run inside the callback.
+    ~PeriodicTick();
+    PeriodicTick(const PeriodicTick&) = delete;
+    PeriodicTick& operator=(const PeriodicTick&) = delete;
+
+    // The first run is one period after the call.
+    void Start(TickSlot::Callback tick);
+    void Stop();
+    bool IsRunning() const { return slot_.IsSet(); }
+
+private:
+    void Loop();
+
+    const std::chrono::nanoseconds period_;
+    TickSlot slot_;
+    std::mutex mutex_;  // guards the schedule below; never held while the callback runs
+    std::condition_variable wake_;
+    std::chrono::steady_clock::time_point deadline_;
+    uint64_t starts_ = 0;  // counts Start calls, so that the loop sees a new schedule
+    bool quit_ = false;
+    std::thread thread_;  // started by the first Start, ended by the destructor
+};
+
+}  // namespace brakmor

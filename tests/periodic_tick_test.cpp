@@ -1,0 +1,189 @@
+// The timer tick's rule: start and stop from any thread, inside the tick too; a stop from
+// outside returns only when the callback is done; never re-entered; a lock shared with the
+// game is never held across a stop. Meant to run under ThreadSanitizer as well.
+#include "runtime/periodic_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+
+namespace brakmor {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kFastTick = 1ms;
+
+// Waits (a bounded time) until `done` holds; a tick that never comes fails the test, not CI.
+template <typename Condition>
+bool Eventually(Condition done) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(100us);
+    }
+    return true;
+}
+
+TEST(PeriodicTick, StopFromInsideTheTickEndsIt) {
+    PeriodicTick tick(kFastTick);
+    std::atomic<int> runs{0};
+    tick.Start([&] {
+        ++runs;
+        tick.Stop();  // returns at once: waiting here for ourselves would never end
+    });
+    ASSERT_TRUE(Eventually([&] { return !tick.IsRunning(); }));
+    std::this_thread::sleep_for(10 * kFastTick);
+    EXPECT_EQ(runs.load(), 1);
+
+    // It can be started again from outside afterwards.
+    tick.Start([&] { ++runs; });
+    EXPECT_TRUE(Eventually([&] { return runs.load() >= 3; }));
+    tick.Stop();
+}
+
+TEST(PeriodicTick, StartFromInsideTheTickReplacesIt) {
+    PeriodicTick tick(kFastTick);
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    tick.Start([&] {
+        ++first;
+        tick.Start([&] { ++second; });
+    });
+    ASSERT_TRUE(Eventually([&] { return second.load() >= 3; }));
+    tick.Stop();
+    EXPECT_EQ(first.load(), 1);
+}
+
+TEST(PeriodicTick, StopFromOutsideWaitsForTheRunningCallback) {
+    PeriodicTick tick(kFastTick);
+    std::atomic<bool> inside{false};
+    std::atomic<bool> finished{false};
+    tick.Start([&] {
+        inside = true;
+        std::this_thread::sleep_for(20ms);
+        finished = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+    tick.Stop();
+    EXPECT_TRUE(finished.load());
+    finished = false;
+    std::this_thread::sleep_for(10 * kFastTick);
+    EXPECT_FALSE(finished.load());
+}
+
+TEST(PeriodicTick, IsNeverReEnteredWhenItRunsLong) {
+    PeriodicTick tick(kFastTick);
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> runs{0};
+    tick.Start([&] {
+        const int now = ++inside;
+        most = std::max(most.load(), now);
+        std::this_thread::sleep_for(3ms);  // longer than the period
+        --inside;
+        ++runs;
+    });
+    ASSERT_TRUE(Eventually([&] { return runs.load() >= 5; }));
+    tick.Stop();
+    EXPECT_EQ(most.load(), 1);
+}
+
+// The music player's pattern: the game changes shared state under a lock between its steps,
+// the tick changes it under the same lock, and the game lets go of the lock before it stops.
+TEST(PeriodicTick, GameStepsAndTicksShareALockWithoutRaceOrDeadlock) {
+    PeriodicTick tick(std::chrono::microseconds(200));
+    std::mutex lock;
+    int shared = 0;  // guarded by `lock`
+    std::atomic<int> ticks{0};
+    tick.Start([&] {
+        std::lock_guard hold(lock);
+        shared += 1;
+        ++ticks;
+    });
+    for (int step = 0; step < 2000; ++step) {
+        std::lock_guard hold(lock);
+        shared += 1000;
+    }
+    ASSERT_TRUE(Eventually([&] { return ticks.load() >= 5; }));
+    tick.Stop();
+    std::lock_guard hold(lock);
+    EXPECT_EQ(shared, 2000 * 1000 + ticks.load());
+}
+
+TEST(PeriodicTick, StartsAndStopsFromManyThreadsAtOnce) {
+    PeriodicTick tick(std::chrono::microseconds(100));
+    std::atomic<int> runs{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                if ((i + t) % 2 == 0) {
+                    tick.Start([&] { ++runs; });
+                } else {
+                    tick.Stop();
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    tick.Stop();
+    const int settled = runs.load();
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(runs.load(), settled);
+}
+
+TEST(HeadlessTick, StopOrRestartFromInsideTheTickIsSafe) {
+    // A callback that owns state: clearing it while it runs would free that state under it.
+    HeadlessHost host;
+    auto owned = std::make_shared<std::vector<int>>(1000, 7);
+    int runs = 0;
+    host.StartPeriodicTick([&, owned] {
+        ++runs;
+        host.StopPeriodicTick();
+        EXPECT_EQ(owned->at(999), 7);
+    });
+    owned.reset();
+    host.SleepUntil(10 * kPcTimerTickMicros);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(host.periodicTickRunning());
+
+    std::vector<int64_t> times;
+    host.StartPeriodicTick([&] {
+        times.push_back(host.NowMicros());
+        if (times.size() == 2) {
+            host.StartPeriodicTick([&] { times.push_back(host.NowMicros()); });
+        }
+    });
+    const int64_t start = host.NowMicros();
+    host.SleepUntil(start + 4 * kPcTimerTickMicros + 10);
+    host.StopPeriodicTick();
+    // Ticks keep their exact schedule: tick n falls at n x 65536 / 1193180 s.
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_EQ(times[0], start + 54925);
+    EXPECT_EQ(times[1], start + 109850);
+    EXPECT_EQ(times[2], times[1] + 54925);
+}
+
+TEST(HeadlessTick, KeepsExactTimeOverAnHour) {
+    HeadlessHost host;
+    int64_t ticks = 0;
+    host.StartPeriodicTick([&] { ++ticks; });
+    host.SleepUntil(3'600'000'000);
+    host.StopPeriodicTick();
+    // 3600 s x 1193180 / 65536 = 65543.3 ticks.
+    EXPECT_EQ(ticks, 65543);
+}
+
+}  // namespace
+}  // namespace brakmor
