@@ -75,6 +75,7 @@ void GiveUp(GameState& game);
 
 // The enemy's steps of a tick.
 void MoveShip(Machine& machine);
+void RespawnShip(Machine& machine);
 void DrawShip(Machine& machine);
 void UpdateDepthCharge(Machine& machine);
 void CheckTorpedoHit(Machine& machine);

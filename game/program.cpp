@@ -4,17 +4,13 @@
 #include <string>
 
 #include "game/colours.h"
+#include "game/status_line.h"
 
 namespace brakmor {
 namespace {
 
-constexpr int16_t kStatusRow = 1;
-constexpr int16_t kClockColumn = 40;
-constexpr int16_t kScoreColumn = 160;
 constexpr int16_t kWinningScore = 10000;
 constexpr int16_t kEndingScore = 10000;  // the loop goes on until the score is above this
-// Seven full blocks (code 219) cover a clock or score figure of up to seven digits.
-constexpr char kFigureEraser[] = "\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
 
 constexpr int64_t kTickMicros = 1'000'000 / kTicksPerSecond;
 // A tick that ends this far behind its deadline (a hit's pause, a stalled window) moves the
@@ -69,11 +65,7 @@ uint32_t SeedFromTimeOfDay(const TimeOfDay& time) {
 }
 
 void DrawClockFigure(Machine& machine) {
-    Graph& graph = machine.graph;
-    graph.SetColor(kSea);
-    graph.OutTextXY(kClockColumn, kStatusRow, kFigureEraser);
-    graph.SetColor(kWhite);
-    graph.OutTextXY(kClockColumn, kStatusRow, std::to_string(ClockFigure(machine.game.clock)));
+    RedrawStatusFigure(machine.graph, kClockColumn, ClockFigure(machine.game.clock));
 }
 
 void GameLoop(Machine& machine, TickObserver* observer) {

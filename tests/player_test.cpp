@@ -88,18 +88,19 @@ TEST(PlayerMovement, AtMinusOneTheBandIsPaintedButTheImageStaysWhereItWas) {
     GameRun run;
     run.keys = {{1, "a"}};
     run.lastTick = 44;
-    std::vector<uint8_t> above42;
+    // The player's rows above the band; the ships above them go on moving.
+    const auto playerRows = [](const Video& video) {
+        return std::vector<uint8_t>(video.graphics.pixels.begin() + 270 * kScreenWidth,
+                                    video.graphics.pixels.begin() + 299 * kScreenWidth);
+    };
+    std::vector<uint8_t> at6;
     run.afterTick = [&](Machine& machine, int32_t tick) {
-        if (tick == 42) {  // the player stands at 6
-            above42.assign(machine.video.graphics.pixels.begin(),
-                           machine.video.graphics.pixels.begin() + 299 * kScreenWidth);
-        }
+        if (tick == 42)  // the player stands at 6
+            at6 = playerRows(machine.video);
     };
     ASSERT_EQ(run.Play(m, "2"), 0);
     ASSERT_EQ(m->game.playerX, -1);
-    const auto& pixels = m->video.graphics.pixels;
-    EXPECT_TRUE(std::equal(above42.begin(), above42.end(), pixels.begin()))
-        << "the picture above the band is the one drawn at 6";
+    EXPECT_EQ(playerRows(m->video), at6) << "the picture above the band is the one drawn at 6";
     for (int x = 0; x < kScreenWidth; ++x) {
         EXPECT_EQ(m->video.graphics.At(x, 299), 0);
         EXPECT_EQ(m->video.graphics.At(x, 321), 0);
@@ -141,12 +142,12 @@ TEST(Torpedo, LeavesTheConningTowerAndPaintsASeaStreakThroughThePlayer) {
     EXPECT_EQ(m->video.graphics.At(348, 250), 15);
 }
 
-TEST(Torpedo, EndsOnTheTickAfterItReachesRowZeroAndIgnoresEnterInFlight) {
+TEST(Torpedo, EndsWhenItsProbeLeavesTheScreenAndIgnoresEnterInFlight) {
     ScratchFolder folder;
     HeadlessMachine m;
     GameRun run;
     run.keys = {{1, "\r"}, {10, "\r"}};
-    run.lastTick = 93;
+    run.lastTick = 90;
     std::vector<int16_t> active;
     std::vector<int16_t> rows;
     run.afterTick = [&](Machine& machine, int32_t) {
@@ -155,11 +156,32 @@ TEST(Torpedo, EndsOnTheTickAfterItReachesRowZeroAndIgnoresEnterInFlight) {
     };
     ASSERT_EQ(run.Play(m), 0);
     EXPECT_EQ(rows[9], 275 - 30) << "Enter in flight restarted the torpedo";
-    EXPECT_EQ(rows[91], -1);  // tick 92
-    EXPECT_EQ(active[91], 1);
-    EXPECT_EQ(active[92], 0);  // tick 93 paints it over and ends it
+    // Above the screen the probe reads black, which ends the torpedo without a hit.
+    EXPECT_EQ(rows[87], 11);  // tick 88: the probe looks at row 0
+    EXPECT_EQ(active[87], 1);
+    EXPECT_EQ(rows[88], 8);  // tick 89: at row -3
+    EXPECT_EQ(active[88], 0);
+    EXPECT_EQ(m->game.score, 0);
     for (int y = 0; y <= 275; ++y)
         EXPECT_EQ(m->video.graphics.At(348, y), 1) << y;
+}
+
+TEST(Torpedo, ALowerEndAtRowZeroOrAboveIsEndedByTheFlightStep) {
+    for (const int16_t row : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
+        SCOPED_TRACE(row);
+        ScratchFolder folder;
+        HeadlessMachine m;
+        GameRun run;
+        run.lastTick = 1;
+        run.beforeTick = [&](Machine& machine, int32_t) {
+            machine.game.torpedoActive = 1;
+            machine.game.torpedoX = 348;
+            machine.game.torpedoY = row;
+        };
+        ASSERT_EQ(run.Play(m), 0);
+        EXPECT_EQ(m->game.torpedoActive, 0);
+        EXPECT_EQ(m->game.torpedoY, row) << "ended where it was, without a move";
+    }
 }
 
 TEST(Torpedo, NeverRisesAtMinusThree) {

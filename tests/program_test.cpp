@@ -20,6 +20,9 @@ using testing::GameRun;
 using testing::HeadlessMachine;
 using testing::ScratchFolder;
 
+// With this seed no depth charge strikes a player who never moves, so the clock runs out.
+constexpr uint32_t kSeedThatRunsOut = 2;
+
 constexpr const char* kImageNames[] = {"tanker.dat", "Sub.dat",    "pt.dat",
                                        "panzja.dat", "Panzer.dat", "Bang.dat"};
 
@@ -194,6 +197,7 @@ TEST(GameLoop, AGameWithoutBonusRunsDownInTicks9993) {
     ScratchFolder folder;
     HeadlessMachine m;
     GameRun run;
+    run.seed = kSeedThatRunsOut;
     std::map<int32_t, std::string> consoleFigures;
     std::map<int32_t, std::vector<uint8_t>> drawnFigures;
     const std::set<int32_t> watched = {1, 5, 6, 9985, 9986, 9993};
@@ -254,6 +258,7 @@ TEST(GameLoop, TheResultCountsTenThousandAsAWinButPlaysOnUntilAbove) {
         ScratchFolder folder;
         HeadlessMachine m;
         GameRun run;
+        run.seed = kSeedThatRunsOut;
         run.beforeTick = [&](Machine& machine, int32_t tick) {
             if (tick == c.setAtTick)
                 machine.game.score = c.score;
@@ -282,6 +287,7 @@ TEST(GameLoop, IsPacedAtOneHundredTicksPerSecondOfHostTime) {
     ScratchFolder folder;
     HeadlessMachine m;
     GameRun run;
+    run.seed = kSeedThatRunsOut;
     int64_t firstTickMicros = 0;
     run.afterTick = [&](Machine& machine, int32_t tick) {
         if (tick == 1)

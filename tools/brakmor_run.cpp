@@ -81,7 +81,8 @@ bool WritePng(const Video& video, const std::string& path) {
     return png_image_write_to_file(&image, path.c_str(), 0, screen.data(), 0, nullptr) != 0;
 }
 
-std::string StateJson(const GameState& g) {
+// The fields of GameState as JSON members, without the braces, for --state and --trace-state.
+std::string StateFields(const GameState& g) {
     const int32_t whole = g.clock / 10;
     const int32_t tenth = g.clock % 10;
     std::ostringstream clock;
@@ -89,7 +90,7 @@ std::string StateJson(const GameState& g) {
         clock << '-';
     clock << (whole < 0 ? -whole : whole) << '.' << (tenth < 0 ? -tenth : tenth);
     std::ostringstream out;
-    out << "{\"accelerator\":" << g.accelerator << ",\"bonusGiven\":" << g.bonusGiven
+    out << "\"accelerator\":" << g.accelerator << ",\"bonusGiven\":" << g.bonusGiven
         << ",\"shipDirection\":" << g.shipDirection << ",\"shipX\":" << g.shipX
         << ",\"shipY\":" << g.shipY << ",\"playerX\":" << g.playerX << ",\"playerY\":" << g.playerY
         << ",\"torpedoX\":" << g.torpedoX << ",\"torpedoY\":" << g.torpedoY
@@ -97,8 +98,12 @@ std::string StateJson(const GameState& g) {
         << ",\"movingLeft\":" << g.movingLeft << ",\"torpedoActive\":" << g.torpedoActive
         << ",\"score\":" << g.score << ",\"chargeActive\":" << g.chargeActive
         << ",\"chargeX\":" << g.chargeX << ",\"chargeY\":" << g.chargeY
-        << ",\"clock\":" << clock.str() << "}";
+        << ",\"clock\":" << clock.str();
     return out.str();
+}
+
+std::string StateJson(const GameState& g) {
+    return "{" + StateFields(g) + "}";
 }
 
 std::string ScreenText(const Video& video) {
@@ -117,11 +122,12 @@ std::string ScreenText(const Video& video) {
 class Runner final : public TickObserver {
 public:
     Runner(HeadlessHost& host, std::multimap<int32_t, std::string> keys, int32_t lastTick,
-           std::map<int32_t, std::vector<std::string>> pictures)
+           std::map<int32_t, std::vector<std::string>> pictures, bool traceState)
         : host_(host),
           keys_(std::move(keys)),
           lastTick_(lastTick),
-          pictures_(std::move(pictures)) {}
+          pictures_(std::move(pictures)),
+          traceState_(traceState) {}
 
     void BeforeTick(Machine& /*machine*/, int32_t tick) override {
         const auto [first, last] = keys_.equal_range(tick);
@@ -130,6 +136,9 @@ public:
     }
 
     void AfterTick(Machine& machine, int32_t tick) override {
+        if (traceState_) {
+            std::cout << "{\"tick\":" << tick << "," << StateFields(machine.game) << "}\n";
+        }
         if (const auto wanted = pictures_.find(tick); wanted != pictures_.end()) {
             for (const std::string& path : wanted->second) {
                 if (!WritePng(machine.video, path)) {
@@ -147,6 +156,7 @@ private:
     std::multimap<int32_t, std::string> keys_;
     int32_t lastTick_;
     std::map<int32_t, std::vector<std::string>> pictures_;
+    bool traceState_;
 };
 
 }  // namespace
@@ -161,6 +171,7 @@ int main(int argc, char** argv) {
     std::string keyScript;
     int32_t lastTick = 0;
     bool printState = false;
+    bool traceState = false;
     bool printScreen = false;
     bool traceSpeaker = false;
     std::vector<std::string> pngRequests;
@@ -174,6 +185,9 @@ int main(int argc, char** argv) {
     app.add_option("--ticks", lastTick, "Stop after this tick instead of playing to the end")
         ->check(CLI::PositiveNumber);
     app.add_flag("--state", printState, "Print the final GameState as one JSON object");
+    app.add_flag(
+        "--trace-state", traceState,
+        "Print the GameState after every tick, one JSON object a line with \"tick\" first");
     app.add_flag("--screen", printScreen, "Print the text screen as 25 lines of UTF-8");
     app.add_flag("--trace-speaker", traceSpeaker, "Print every speaker change with its time");
     app.add_option("--png", pngRequests,
@@ -208,7 +222,7 @@ int main(int argc, char** argv) {
     HeadlessHost host;
     host.SetWhenStarved(HeadlessHost::WhenStarved::Enter);
     host.Type(Utf8ToCp437(prompt) + "\r ");
-    Runner runner(host, std::move(keys), lastTick, std::move(pictures));
+    Runner runner(host, std::move(keys), lastTick, std::move(pictures), traceState);
     auto machine = std::make_unique<Machine>(host);
     RunOptions options;
     options.observer = &runner;
