@@ -1,0 +1,161 @@
+// Brakmor in a browser page: builds the machine on the web host and runs the program; its end
+// (the exit status, and any report on standard output) is shown on the page, where a reload
+// starts a new game.
+//
+// The page passes its address's query as arguments, for the browser tests only:
+//   seed=N          the random seed instead of one from the time of day
+//   keys=T:C,T:C    key code C (decimal) waiting before game tick T, as brakmor-run --keys
+//   ticks=N         end the program after game tick N, the screen left as it is
+//   state=1         report the final GameState to the page as JSON
+// A player's address has none of them, and the program then runs as it does on the desktop.
+#include <emscripten.h>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/machine.h"
+#include "game/program.h"
+#include "game/state_json.h"
+#include "hosts/web/web_host.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, page_ended, (int status, const char* stateJson), {
+    Module.brakmorPage.ended(status, stateJson ? UTF8ToString(stateJson) : null);
+});
+// clang-format on
+
+using namespace brakmor;
+
+struct TestOptions {
+    std::optional<uint32_t> seed;
+    std::multimap<int32_t, std::string> keys;
+    int32_t lastTick = 0;
+    bool reportState = false;
+};
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "T:C,T:C": a key code by tick. A malformed entry is reported and left out.
+std::multimap<int32_t, std::string> ParseKeys(std::string_view script) {
+    std::multimap<int32_t, std::string> keys;
+    while (!script.empty()) {
+        const size_t comma = script.find(',');
+        const std::string_view entry = script.substr(0, comma);
+        script = comma == std::string_view::npos ? std::string_view{} : script.substr(comma + 1);
+        const size_t colon = entry.find(':');
+        int32_t tick = 0;
+        unsigned code = 0;
+        if (colon == std::string_view::npos || !ParseNumber(entry.substr(0, colon), tick) ||
+            !ParseNumber(entry.substr(colon + 1), code) || tick < 1 || code > 255) {
+            std::fprintf(stderr, "brakmor: ignoring the key entry '%.*s'\n",
+                         static_cast<int>(entry.size()), entry.data());
+            continue;
+        }
+        keys.emplace(tick, std::string(1, static_cast<char>(code)));
+    }
+    return keys;
+}
+
+TestOptions ParseOptions(int argc, char** argv) {
+    TestOptions options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view name = argv[i];
+        const std::string_view value = argv[i + 1];
+        uint32_t seed = 0;
+        int32_t tick = 0;
+        if (name == "seed" && ParseNumber(value, seed)) {
+            options.seed = seed;
+        } else if (name == "keys") {
+            options.keys = ParseKeys(value);
+        } else if (name == "ticks" && ParseNumber(value, tick) && tick > 0) {
+            options.lastTick = tick;
+        } else if (name == "state") {
+            options.reportState = value == "1";
+        }
+    }
+    return options;
+}
+
+// Keys by tick into the host's queue, and the early end after a given tick.
+class ScriptedTicks final : public TickObserver {
+public:
+    ScriptedTicks(WebHost& host, const TestOptions& options) : host_(host), options_(options) {}
+
+    void BeforeTick(Machine& /*machine*/, int32_t tick) override {
+        const auto [first, last] = options_.keys.equal_range(tick);
+        for (auto it = first; it != last; ++it) {
+            host_.TypeCodes(it->second);
+        }
+    }
+
+    void AfterTick(Machine& machine, int32_t tick) override {
+        if (tick == options_.lastTick) {
+            machine.runtime.Halt(0);
+        }
+    }
+
+private:
+    WebHost& host_;
+    const TestOptions& options_;
+};
+
+std::unique_ptr<WebHost> host;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const TestOptions options = ParseOptions(argc, argv);
+    host = std::make_unique<WebHost>();
+    ScriptedTicks script(*host, options);
+    auto machine = std::make_unique<Machine>(*host);
+    RunOptions run;
+    run.seed = options.seed;
+    if (!options.keys.empty() || options.lastTick > 0) {
+        run.observer = &script;
+    }
+    const int status = RunBrakmor(*machine, run);
+    host->DrawNow();
+    const std::string state = options.reportState ? GameStateJson(machine->game) : std::string();
+    page_ended(status, options.reportState ? state.c_str() : nullptr);
+    return status;
+}
+
+extern "C" {
+
+// The text screen as the page's tests read it: 25 lines of UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* brakmor_web_screen_text() {
+    static std::string text;
+    text = host ? host->ScreenText() : std::string();
+    return text.c_str();
+}
+
+// What drawing costs: frames drawn, rows put on the canvas, milliseconds in all and at most,
+// and when the first picture went out (performance.now()).
+EMSCRIPTEN_KEEPALIVE const char* brakmor_web_frame_stats() {
+    static std::string json;
+    if (!host) {
+        return "{}";
+    }
+    const WebHost::FrameStats& stats = host->frameStats();
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer,
+                  "{\"frames\":%lld,\"rowsPut\":%lld,\"totalMillis\":%.3f,\"maxMillis\":%.3f,"
+                  "\"firstFrameMillis\":%.3f}",
+                  static_cast<long long>(stats.frames), static_cast<long long>(stats.rowsPut),
+                  stats.totalMillis, stats.maxMillis, stats.firstFrameMillis);
+    json = buffer;
+    return json.c_str();
+}
+
+}  // extern "C"

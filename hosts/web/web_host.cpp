@@ -1,0 +1,408 @@
+// The web host's screen, keys, waits, timer tick and output channels. The page's side of each
+// (page.js) is reached through the small EM_JS functions below.
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "display/font.h"
+#include "display/screen_image.h"
+#include "runtime/cp437.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, page_put_rows, (const uint32_t* rgba, int firstRow, int rowCount), {
+    Module.brakmorPage.putRows(rgba, firstRow, rowCount);
+});
+EM_ASYNC_JS(void, page_wait, (double millis, int forInput), {
+    await Module.brakmorPage.wait(millis, forInput !== 0);
+});
+EM_JS(void, page_write, (const char* utf8, int length, int isError), {
+    Module.brakmorPage.write(UTF8ToString(utf8, length), isError !== 0);
+});
+EM_JS(void, page_toggle_fullscreen, (), {
+    Module.brakmorPage.toggleFullscreen();
+});
+// clang-format on
+
+}  // namespace
+
+namespace brakmor {
+namespace {
+
+constexpr int kCellWidth = 8;
+constexpr int kCursorFirstLine = kTextFontHeight - 2;  // the underline: the cell's last 2 lines
+constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz monitor
+// The page draws on its animation frames; when it gets none (a hidden tab), a wait still puts
+// a changed screen out this often, so the canvas is never far behind.
+constexpr int64_t kLongestFrameGap = 100'000;
+// Keys the program leaves untaken wait here up to this many, as in the window's host.
+constexpr size_t kMaxQueuedKeys = 256;
+// After a long stall (a hidden tab, a paused debugger) the timer tick goes on from now instead
+// of catching up in a burst; the PC too loses ticks it could not take.
+constexpr int64_t kMaxTickLagNanos = 10 * kPcTimerTickNanos;
+
+WebHost* activeHost = nullptr;
+
+uint32_t ToRgba(Rgb colour) {
+    // Little-endian memory order R, G, B, A: what ImageData holds.
+    return 0xFF000000u | (uint32_t{colour.b} << 16) | (uint32_t{colour.g} << 8) | colour.r;
+}
+
+// The program's output bytes (code page 437, lines ended by CR LF) as UTF-8 lines.
+std::string OutputText(std::string_view bytes) {
+    std::string text;
+    size_t start = 0;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') {
+            continue;
+        }
+        text += Cp437ToUtf8(bytes.substr(start, i - start));
+        if (i < bytes.size() && bytes[i] == '\n') {
+            text += '\n';
+        }
+        start = i + 1;
+    }
+    return text;
+}
+
+void WriteToPage(std::string_view bytes, bool isError) {
+    const std::string text = OutputText(bytes);
+    page_write(text.data(), static_cast<int>(text.size()), isError ? 1 : 0);
+}
+
+}  // namespace
+
+WebHost::WebHost() : screenImage_(kScreenPixels), picture_(kScreenPixels), shown_(kScreenPixels) {
+    epochMillis_ = emscripten_get_now();
+    activeHost = this;
+}
+
+WebHost::~WebHost() {
+    if (activeHost == this) {
+        activeHost = nullptr;
+    }
+}
+
+// --- Screen ---------------------------------------------------------------------------------
+
+void WebHost::AttachVideo(const Video& video) {
+    video_ = &video;
+    anyShown_ = false;
+}
+
+void WebHost::Present() {
+    // Frames go out on the page's animation frames; the program's calls only mark the moment.
+    RunDueTicks();
+}
+
+WebHost::CursorMark WebHost::CursorAt(int64_t nowMicros) const {
+    if (video_ == nullptr || video_->mode == VideoMode::Graphics ||
+        (nowMicros / kCursorHalfPeriodMicros) % 2 != 0) {
+        return {};
+    }
+    const TextScreen& text = video_->text;
+    if (text.cursorColumn < 1 || text.cursorColumn > kTextColumns || text.cursorRow < 1 ||
+        text.cursorRow > kTextRows) {
+        return {};
+    }
+    const TextCell& cell = text.At(text.cursorColumn, text.cursorRow);
+    return {true, text.cursorColumn - 1, text.cursorRow - 1,
+            static_cast<uint8_t>(cell.attribute & 0x0F)};
+}
+
+bool WebHost::FrameWanted(int64_t nowMicros) const {
+    if (video_ == nullptr) {
+        return false;
+    }
+    return !anyShown_ || video_->version != shownVersion_ || CursorAt(nowMicros) != shownCursor_;
+}
+
+void WebHost::OnAnimationFrame() {
+    const int64_t now = NowMicros();
+    if (FrameWanted(now)) {
+        Draw(now);
+    }
+}
+
+void WebHost::DrawNow() {
+    if (video_ != nullptr) {
+        Draw(NowMicros());
+    }
+}
+
+void WebHost::Draw(int64_t nowMicros) {
+    const double started = emscripten_get_now();
+    DrawScreenImage(*video_, std::span<Rgb, kScreenPixels>(screenImage_.data(), kScreenPixels));
+    std::transform(screenImage_.begin(), screenImage_.end(), picture_.begin(), ToRgba);
+    const CursorMark cursor = CursorAt(nowMicros);
+    if (cursor.on) {
+        const uint32_t colour = ToRgba(kEgaPalette[cursor.colour]);
+        for (int line = kCursorFirstLine; line < kTextFontHeight; ++line) {
+            uint32_t* row =
+                &picture_[static_cast<size_t>(cursor.row * kTextFontHeight + line) * kScreenWidth +
+                          static_cast<size_t>(cursor.column * kCellWidth)];
+            std::fill(row, row + kCellWidth, colour);
+        }
+    }
+    // Only the rows that changed go to the canvas, in runs of neighbouring rows.
+    int rowsPut = 0;
+    int row = 0;
+    while (row < kScreenHeight) {
+        auto same = [this](int y) {
+            const size_t offset = static_cast<size_t>(y) * kScreenWidth;
+            return anyShown_ && std::memcmp(&picture_[offset], &shown_[offset],
+                                            kScreenWidth * sizeof(uint32_t)) == 0;
+        };
+        if (same(row)) {
+            ++row;
+            continue;
+        }
+        int end = row + 1;
+        while (end < kScreenHeight && !same(end)) {
+            ++end;
+        }
+        const size_t offset = static_cast<size_t>(row) * kScreenWidth;
+        const size_t count = static_cast<size_t>(end - row) * kScreenWidth;
+        std::copy_n(&picture_[offset], count, &shown_[offset]);
+        page_put_rows(&shown_[offset], row, end - row);
+        rowsPut += end - row;
+        row = end;
+    }
+    anyShown_ = true;
+    shownVersion_ = video_->version;
+    shownCursor_ = cursor;
+    lastFrameMicros_ = nowMicros;
+
+    const double finished = emscripten_get_now();
+    const double cost = finished - started;
+    ++frameStats_.frames;
+    frameStats_.rowsPut += rowsPut;
+    frameStats_.totalMillis += cost;
+    frameStats_.maxMillis = std::max(frameStats_.maxMillis, cost);
+    if (frameStats_.firstFrameMillis < 0.0) {
+        frameStats_.firstFrameMillis = finished;
+    }
+}
+
+std::string WebHost::ScreenText() const {
+    std::string out;
+    if (video_ == nullptr) {
+        return out;
+    }
+    for (int row = 1; row <= kTextRows; ++row) {
+        std::string line;
+        for (int column = 1; column <= kTextColumns; ++column) {
+            line += static_cast<char>(video_->text.At(column, row).character);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += Cp437ToUtf8(line);
+        out += '\n';
+    }
+    return out;
+}
+
+// --- Input ----------------------------------------------------------------------------------
+
+void WebHost::QueueKey(uint8_t code) {
+    if (input_.size() < kMaxQueuedKeys) {
+        input_.push_back({false, code});
+    }
+}
+
+bool WebHost::OnKey(const BrowserKey& key) {
+    const PcKeyInput input = TranslateBrowserKey(key);
+    switch (input.action) {
+        case PcKeyInput::Action::Codes:
+            // An extended key goes in whole or not at all.
+            if (input_.size() + input.codes.size() <= kMaxQueuedKeys) {
+                for (const char code : input.codes) {
+                    QueueKey(static_cast<uint8_t>(code));
+                }
+            }
+            break;
+        case PcKeyInput::Action::Break:
+            input_.push_back({true, 0});
+            break;
+        case PcKeyInput::Action::ToggleFullscreen:
+            page_toggle_fullscreen();
+            break;
+        case PcKeyInput::Action::None:
+            break;
+    }
+    return input.preventDefault;
+}
+
+void WebHost::TypeCodes(std::string_view codes) {
+    for (const char code : codes) {
+        QueueKey(static_cast<uint8_t>(code));
+    }
+}
+
+void WebHost::PumpInput(InputSink& sink) {
+    RunDueTicks();
+    // Keys go over while the sink has room and wait here in order otherwise; a break goes at
+    // once, as Ctrl+Break does not queue behind typed keys.
+    std::deque<InputItem> kept;
+    while (!input_.empty()) {
+        const InputItem item = input_.front();
+        input_.pop_front();
+        if (item.isBreak) {
+            sink.Break();
+        } else if (kept.empty() && sink.HasKeyRoom()) {
+            sink.Key(item.code);
+        } else {
+            kept.push_back(item);
+        }
+    }
+    input_.swap(kept);
+}
+
+void WebHost::WaitForInput(int64_t timeoutMicros) {
+    const int64_t now = NowMicros();
+    const int64_t deadline = timeoutMicros > 0 ? now + timeoutMicros : now;
+    Wait(deadline, true);
+}
+
+// --- Time -----------------------------------------------------------------------------------
+
+int64_t WebHost::NowNanos() const {
+    return static_cast<int64_t>((emscripten_get_now() - epochMillis_) * 1e6);
+}
+
+int64_t WebHost::NowMicros() {
+    return NowNanos() / 1000;
+}
+
+void WebHost::SleepUntil(int64_t deadlineMicros) {
+    Wait(deadlineMicros, false);
+}
+
+void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
+    for (;;) {
+        RunDueTicks();
+        const int64_t now = NowMicros();
+        if (now - lastFrameMicros_ > kLongestFrameGap && FrameWanted(now)) {
+            Draw(now);
+        }
+        if (now >= deadlineMicros || (forInput && HasInput())) {
+            return;
+        }
+        int64_t wake = deadlineMicros;
+        if (tick_) {
+            wake = std::min(wake, nextTickNanos_ / 1000 + 1);
+        }
+        // Whole milliseconds go to the browser's timer, the rest to its quickest turn.
+        page_wait(static_cast<double>(std::max<int64_t>(wake - now, 0)) / 1000.0, forInput ? 1 : 0);
+    }
+}
+
+TimeOfDay WebHost::LocalTime() {
+    const auto now = std::chrono::system_clock::now();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    const time_t whole = std::chrono::system_clock::to_time_t(seconds);
+    tm local{};
+    if (localtime_r(&whole, &local) == nullptr) {
+        return {};
+    }
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
+    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
+}
+
+// --- Timer tick -----------------------------------------------------------------------------
+
+void WebHost::StartPeriodicTick(std::function<void()> tick) {
+    tick_ = std::move(tick);
+    nextTickNanos_ = NowNanos() + kPcTimerTickNanos;
+}
+
+void WebHost::StopPeriodicTick() {
+    tick_ = nullptr;
+}
+
+void WebHost::RunDueTicks() {
+    if (inTick_ || !tick_) {
+        return;
+    }
+    const int64_t now = NowNanos();
+    if (now - nextTickNanos_ > kMaxTickLagNanos) {
+        nextTickNanos_ = now;
+    }
+    while (tick_ && now >= nextTickNanos_) {
+        nextTickNanos_ += kPcTimerTickNanos;
+        // A copy: the tick may stop the periodic tick, which drops tick_.
+        const std::function<void()> tick = tick_;
+        inTick_ = true;
+        tick();
+        inTick_ = false;
+    }
+}
+
+// --- Sound ----------------------------------------------------------------------------------
+
+void WebHost::SpeakerOn(uint16_t divisor) {
+    speakerDivisor_ = divisor;
+}
+
+void WebHost::SpeakerOff() {
+    speakerDivisor_ = 0;
+}
+
+// --- Output channels ------------------------------------------------------------------------
+
+void WebHost::WriteStdout(std::string_view bytes) {
+    WriteToPage(bytes, false);
+}
+
+void WebHost::WriteStderr(std::string_view bytes) {
+    WriteToPage(bytes, true);
+}
+
+// --- The page's calls -----------------------------------------------------------------------
+
+namespace {
+
+char keyName[64];
+
+}  // namespace
+
+}  // namespace brakmor
+
+extern "C" {
+
+// The page writes KeyboardEvent.key here, as UTF-8, before it calls brakmor_web_key.
+EMSCRIPTEN_KEEPALIVE char* brakmor_web_key_buffer() {
+    return brakmor::keyName;
+}
+
+// Modifier bits: 1 Ctrl, 2 Alt, 4 Shift, 8 Meta, 16 AltGraph, 32 a repeat. Returns whether the
+// page should keep the browser from acting on the key.
+EMSCRIPTEN_KEEPALIVE int brakmor_web_key(int modifiers) {
+    if (brakmor::activeHost == nullptr) {
+        return 0;
+    }
+    brakmor::keyName[sizeof brakmor::keyName - 1] = '\0';
+    brakmor::BrowserKey key;
+    key.key = brakmor::keyName;
+    key.ctrl = (modifiers & 1) != 0;
+    key.alt = (modifiers & 2) != 0;
+    key.shift = (modifiers & 4) != 0;
+    key.meta = (modifiers & 8) != 0;
+    key.altGraph = (modifiers & 16) != 0;
+    key.repeat = (modifiers & 32) != 0;
+    return brakmor::activeHost->OnKey(key) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void brakmor_web_frame() {
+    if (brakmor::activeHost != nullptr) {
+        brakmor::activeHost->OnAnimationFrame();
+    }
+}
+
+}  // extern "C"

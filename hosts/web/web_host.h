@@ -1,0 +1,121 @@
+// The web host: the machine in a browser page, through Emscripten. The active screen goes onto
+// a <canvas> (640x350 pixels, shown at 4:3 with hard pixel edges), keydown events become PC key
+// codes, time is performance.now(), the program's own output goes into the page under the
+// canvas, and the PC speaker plays through Web Audio.
+//
+// A page has one thread. The program's blocking waits (a key read, a delay, the paced loop)
+// yield to the browser through Asyncify, and everything else happens in those yields or in the
+// browser's callbacks into this host while the program is suspended in one of them:
+//  - keydown queues key codes (OnKey) and wakes a wait for input;
+//  - each animation frame draws the screen if it changed (OnAnimationFrame);
+//  - the 18.2 Hz timer tick runs from the waits and the input pumps, at its own absolute times
+//    (RunDueTicks), never re-entered: the PC's interrupt, placed between the program's steps.
+// So nothing here is shared between threads and no call needs a lock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/web/web_keys.h"
+#include "runtime/host.h"
+#include "runtime/video.h"
+
+namespace brakmor {
+
+class WebHost final : public Host {
+public:
+    WebHost();
+    ~WebHost() override;
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    // The page's callbacks, made while the program waits.
+    // Returns the PcKeyInput's preventDefault.
+    bool OnKey(const BrowserKey& key);
+    void OnAnimationFrame();
+
+    // Keys as a script types them (the test page's keys by tick), behind any already waiting.
+    void TypeCodes(std::string_view codes);
+    // Draws what the screen shows now, whether or not a frame is due: the last picture before
+    // the program ends, or the one a test looks at.
+    void DrawNow();
+    // The text screen's 25 lines in UTF-8, trailing blanks cut; for tests and the page.
+    std::string ScreenText() const;
+
+    struct FrameStats {
+        int64_t frames = 0;
+        int64_t rowsPut = 0;
+        double totalMillis = 0.0;
+        double maxMillis = 0.0;
+        double firstFrameMillis = -1.0;  // performance.now() of the first picture drawn
+    };
+    const FrameStats& frameStats() const { return frameStats_; }
+
+    void AttachVideo(const Video& video) override;
+    void Present() override;
+    void PumpInput(InputSink& sink) override;
+    void WaitForInput(int64_t timeoutMicros) override;
+    int64_t NowMicros() override;
+    void SleepUntil(int64_t deadlineMicros) override;
+    TimeOfDay LocalTime() override;
+    void WriteStdout(std::string_view bytes) override;
+    void WriteStderr(std::string_view bytes) override;
+    void InstallBreakHandlers() override {}
+    void RestoreBreakHandlers() override {}
+    void SpeakerOn(uint16_t divisor) override;
+    void SpeakerOff() override;
+    void StartPeriodicTick(std::function<void()> tick) override;
+    void StopPeriodicTick() override;
+
+private:
+    struct InputItem {
+        bool isBreak = false;
+        uint8_t code = 0;
+    };
+
+    struct CursorMark {
+        bool on = false;
+        int column = 0;  // 0-based cell
+        int row = 0;
+        uint8_t colour = 0;
+        friend bool operator==(const CursorMark&, const CursorMark&) = default;
+    };
+
+    void QueueKey(uint8_t code);
+    bool HasInput() const { return !input_.empty(); }
+    // Waits until `deadlineMicros`, or until input arrives when `forInput`; the ticks that fall
+    // due meanwhile run on time, and a frame goes out if the page has drawn none for too long.
+    void Wait(int64_t deadlineMicros, bool forInput);
+    void RunDueTicks();
+    int64_t NowNanos() const;
+
+    CursorMark CursorAt(int64_t nowMicros) const;
+    bool FrameWanted(int64_t nowMicros) const;
+    void Draw(int64_t nowMicros);
+
+    const Video* video_ = nullptr;
+    std::vector<Rgb> screenImage_;
+    std::vector<uint32_t> picture_;  // RGBA as the canvas takes it, row by row
+    std::vector<uint32_t> shown_;    // what the canvas holds
+    bool anyShown_ = false;
+    uint64_t shownVersion_ = 0;
+    CursorMark shownCursor_;
+    int64_t lastFrameMicros_ = 0;
+    FrameStats frameStats_;
+
+    std::deque<InputItem> input_;
+
+    double epochMillis_ = 0.0;
+
+    std::function<void()> tick_;
+    int64_t nextTickNanos_ = 0;
+    bool inTick_ = false;
+
+    uint16_t speakerDivisor_ = 0;
+};
+
+}  // namespace brakmor

@@ -1,0 +1,39 @@
+// The browser's keyboard as PC key codes, the same codes the SDL host makes: characters as the
+// user's keyboard layout produces them (umlauts in code page 437), control keys and Ctrl+letters
+// as their ASCII codes, cursor and function keys as 0 and then the scan code, Ctrl+C and Pause
+// (Ctrl+Break) as a break. Kept free of the browser so that a table of cases can test it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brakmor {
+
+// What a keydown event says: `key` is KeyboardEvent.key ("a", "Ä", "Enter", "ArrowUp", ...).
+struct BrowserKey {
+    std::string_view key;
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+    bool meta = false;
+    bool altGraph = false;
+    bool repeat = false;
+};
+
+struct PcKeyInput {
+    enum class Action {
+        None,              // not a key the PC would see: the browser keeps it
+        Codes,             // `codes` go to the program, one or two (0 and a scan code)
+        Break,             // Ctrl+C, Ctrl+Break
+        ToggleFullscreen,  // Alt+Enter
+    };
+    Action action = Action::None;
+    std::string codes;
+    // False for the keys the browser itself should still act on (reload, devtools, fullscreen,
+    // its Ctrl shortcuts); the program gets their codes all the same.
+    bool preventDefault = false;
+};
+
+PcKeyInput TranslateBrowserKey(const BrowserKey& key);
+
+}  // namespace brakmor

@@ -1,0 +1,197 @@
+"""Browser tests: the web build's page in a headless Chromium, checked against the runner.
+
+The page is served from the web build's site folder; keys go in as real keyboard events
+through the DevTools protocol, except the keys of a scripted game, which the page's test
+options place before given game ticks exactly as `brakmor-run --keys` does, so that the two
+runs can be compared state for state and pixel for pixel.
+
+Run as `python3 tests/web/test_web.py [unittest options]`; the site folder comes from
+$BRAKMOR_SITE (default build/web/site), the runner from $BRAKMOR_RUNNER (default
+build/default/run/brakmor-run). scripts/web-test builds both and runs this.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from browser import Browser, SiteServer, decode_png, find_chromium  # noqa: E402
+
+_TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+SITE = os.environ.get("BRAKMOR_SITE") or os.path.join(_TOP, "build", "web", "site")
+RUNNER = os.environ.get("BRAKMOR_RUNNER") or os.path.join(
+    _TOP, "build", "default", "run", "brakmor-run")
+ARTIFACTS = os.environ.get("BRAKMOR_WEB_ARTIFACTS") or os.path.join(
+    _TOP, "build", "web", "test-artifacts")
+
+PROMPT = "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)"
+KEY_CODES = {"Enter": 13, "Esc": 27, "Space": 32, "Backspace": 8, "Tab": 9}
+
+# A short game: right, a torpedo, left, give up at tick 400 (four seconds at 100 ticks/s).
+GAME_SEED = 4242
+GAME_KEYS = "1:d 30:Enter 150:a 260:Enter 300:w 400:Esc"
+
+
+def web_key_script(script: str) -> str:
+    """brakmor-run's key script ("30:Enter 150:a") as the page takes it ("30:13,150:97")."""
+    entries = []
+    for word in script.split():
+        tick, name = word.split(":", 1)
+        entries.append("%s:%d" % (tick, KEY_CODES.get(name, ord(name) if len(name) == 1 else -1)))
+    return ",".join(entries)
+
+
+def run_runner(*arguments: str) -> subprocess.CompletedProcess:
+    return subprocess.run([RUNNER, "--data", os.path.dirname(RUNNER), *arguments],
+                          capture_output=True, timeout=60, check=False)
+
+
+class PageTest(unittest.TestCase):
+    browser: Browser
+    server: SiteServer
+
+    @classmethod
+    def setUpClass(cls):
+        chromium = find_chromium()
+        if chromium is None:
+            raise unittest.SkipTest("no Chromium installed (scripts/install-deps installs it)")
+        if not os.path.exists(os.path.join(SITE, "brakmor.wasm")):
+            raise unittest.SkipTest("no web build in %s (cmake --workflow --preset web)" % SITE)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        cls.server = SiteServer(SITE)
+        cls.browser = Browser(chromium)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+
+    def open_page(self, **query):
+        url = self.server.url + ("?" + urllib.parse.urlencode(query) if query else "")
+        self.browser.navigate(url)
+        self.wait_for_screen(PROMPT)
+
+    def screen_text(self) -> str:
+        return self.browser.evaluate("window.Module ? Module.brakmorPage.screenText() : ''")
+
+    def wait_for_screen(self, text: str, timeout: float = 20.0) -> str:
+        self.browser.wait_for(
+            "window.Module && Module.brakmorPage.screenText().includes(%s)" % json.dumps(text),
+            timeout, what="%r on the text screen" % text)
+        return self.screen_text()
+
+    def wait_for_end(self, timeout: float = 30.0) -> int:
+        return int(self.browser.wait_for("document.body.dataset.exitStatus", timeout,
+                                         what="the program's end"))
+
+    def page_output(self) -> str:
+        return self.browser.evaluate("document.getElementById('output').textContent")
+
+    def save_screenshot(self, name: str):
+        self.browser.screenshot(os.path.join(ARTIFACTS, name))
+
+
+class TextScreens(PageTest):
+    def test_prompt_then_mission_text_then_the_sea(self):
+        self.open_page()
+        lines = self.screen_text().split("\n")
+        self.assertEqual(lines[0], PROMPT)
+        self.assertEqual(lines[1:25], [""] * 24, "the prompt is all the screen holds")
+        self.save_screenshot("prompt.png")
+        stats = self.browser.evaluate("Module.brakmorPage.frameStats()")
+        print("\nload to prompt: %.1f ms" % stats["firstFrameMillis"], file=sys.stderr)
+
+        self.browser.type_text("0\r")
+        lines = self.wait_for_screen("> Taste <").split("\n")
+        self.assertEqual(lines[0], "          Brakmor Ver 1.1")
+        self.assertEqual(lines[7], "      Öl Tanker     100 Punkte")
+        self.assertEqual(lines[9], "      Panzerjäger   500 Punkte")
+        self.assertEqual(lines[19], "                                   > Taste <")
+        self.save_screenshot("mission.png")
+
+        self.browser.type_text(" ")
+        width, height, rgb = self.browser.wait_for(
+            "Module.brakmorPage.frameStats().frames > 0 && "
+            "document.querySelector('#screen').getContext('2d')"
+            ".getImageData(320, 200, 1, 1).data[2] === 0xAA") and self.browser.canvas_pixels()
+        self.assertEqual((width, height), (640, 350))
+        self.assertEqual(rgb[(200 * 640 + 320) * 3:(200 * 640 + 320) * 3 + 3], b"\x00\x00\xaa",
+                         "the sea is EGA blue")
+
+    def test_bad_prompt_answer_gives_the_106_report(self):
+        self.open_page()
+        self.browser.type_text("5abc\r")
+        self.assertEqual(self.wait_for_end(), 106)
+        self.assertEqual(self.page_output(), "Runtime error 106 at ReadLn, reading a number.\n")
+        self.assertIn("exit status 106", self.browser.evaluate(
+            "document.getElementById('status').textContent"))
+        self.save_screenshot("error-106.png")
+
+    def test_ctrl_c_at_the_prompt_is_a_break(self):
+        self.open_page()
+        self.browser.press("c", None, "KeyC", 67, modifiers=2)  # 2: Ctrl
+        self.assertEqual(self.wait_for_end(), 255)
+        self.assertIn("^C", self.screen_text())
+
+
+class ScriptedGame(PageTest):
+    def test_whole_game_ends_in_the_runners_state(self):
+        expected = run_runner("--seed", str(GAME_SEED), "--keys", GAME_KEYS, "--state")
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
+
+        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), state=1)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        screen = self.wait_for_screen("Punkte : ", timeout=60)
+        self.assertIn("Du hast verloren", screen)
+        self.assertIn("Punkte : %d" % expected_state["score"], screen)
+        self.save_screenshot("result.png")
+        self.browser.type_text("\r")
+        self.assertEqual(self.wait_for_end(), 0)
+        self.assertEqual(json.loads(self.browser.evaluate("Module.brakmorState")), expected_state)
+
+    def test_canvas_after_a_tick_is_the_runners_picture(self):
+        tick = 280
+        with tempfile.TemporaryDirectory() as folder:
+            picture = os.path.join(folder, "runner.png")
+            expected = run_runner("--seed", str(GAME_SEED), "--keys", GAME_KEYS,
+                                  "--ticks", str(tick), "--png", "%d:%s" % (tick, picture))
+            self.assertEqual(expected.returncode, 0, expected.stderr)
+            with open(picture, "rb") as png:
+                expected_pixels = decode_png(png.read())
+
+        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), ticks=tick)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        self.assertEqual(self.wait_for_end(), 0)
+        actual = self.browser.canvas_pixels()
+        self.save_screenshot("tick-%d.png" % tick)
+        self.assertEqual(actual[:2], expected_pixels[:2])
+        differing = sum(1 for i in range(0, len(actual[2]), 3)
+                        if actual[2][i:i + 3] != expected_pixels[2][i:i + 3])
+        self.assertEqual(differing, 0, "pixels that differ from the runner's picture")
+
+
+class Sound(PageTest):
+    def test_first_key_starts_the_audio_graph(self):
+        self.open_page()
+        self.assertFalse(self.browser.evaluate("Module.brakmorPage.audio.state.running"),
+                         "no sound before a key")
+        self.browser.type_text("0")
+        self.browser.wait_for("Module.brakmorPage.audio.state.context &&"
+                              " Module.brakmorPage.audio.state.context.state === 'running'",
+                              what="a running AudioContext")
+
+
+if __name__ == "__main__":
+    unittest.main()
