@@ -294,7 +294,7 @@ void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
             return;
         }
         int64_t wake = deadlineMicros;
-        if (tick_) {
+        if (tick_.IsSet()) {
             wake = std::min(wake, nextTickNanos_ / 1000 + 1);
         }
         // Whole milliseconds go to the browser's timer, the rest to its quickest turn.
@@ -318,29 +318,28 @@ TimeOfDay WebHost::LocalTime() {
 // --- Timer tick -----------------------------------------------------------------------------
 
 void WebHost::StartPeriodicTick(std::function<void()> tick) {
-    tick_ = std::move(tick);
+    tick_.Set(std::move(tick));
     nextTickNanos_ = NowNanos() + kPcTimerTickNanos;
 }
 
 void WebHost::StopPeriodicTick() {
-    tick_ = nullptr;
+    tick_.Clear();
 }
 
 void WebHost::RunDueTicks() {
-    if (inTick_ || !tick_) {
+    if (!tick_.IsSet()) {
         return;
     }
     const int64_t now = NowNanos();
     if (now - nextTickNanos_ > kMaxTickLagNanos) {
         nextTickNanos_ = now;
     }
-    while (tick_ && now >= nextTickNanos_) {
+    // A tick that is running already (this call came from inside it) is not run again.
+    while (now >= nextTickNanos_ && tick_.IsSet()) {
         nextTickNanos_ += kPcTimerTickNanos;
-        // A copy: the tick may stop the periodic tick, which drops tick_.
-        const std::function<void()> tick = tick_;
-        inTick_ = true;
-        tick();
-        inTick_ = false;
+        if (!tick_.Run()) {
+            return;
+        }
     }
 }
 

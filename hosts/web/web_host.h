@@ -9,8 +9,9 @@
 //  - keydown queues key codes (OnKey) and wakes a wait for input;
 //  - each animation frame draws the screen if it changed (OnAnimationFrame);
 //  - the 18.2 Hz timer tick runs from the waits and the input pumps, at its own absolute times
-//    (RunDueTicks), never re-entered: the PC's interrupt, placed between the program's steps.
-// So nothing here is shared between threads and no call needs a lock.
+//    (RunDueTicks), by the rule of runtime/periodic_tick.h: the PC's interrupt, placed between
+//    the program's steps.
+// So nothing here is shared between threads; the tick slot's lock is never contended.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 
 #include "hosts/web/web_keys.h"
 #include "runtime/host.h"
+#include "runtime/periodic_tick.h"
 #include "runtime/video.h"
 
 namespace brakmor {
@@ -111,9 +113,8 @@ private:
 
     double epochMillis_ = 0.0;
 
-    std::function<void()> tick_;
+    TickSlot tick_;
     int64_t nextTickNanos_ = 0;
-    bool inTick_ = false;
 
     uint16_t speakerDivisor_ = 0;
 };

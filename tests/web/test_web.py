@@ -34,9 +34,12 @@ ARTIFACTS = os.environ.get("BRAKMOR_WEB_ARTIFACTS") or os.path.join(
 PROMPT = "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)"
 KEY_CODES = {"Enter": 13, "Esc": 27, "Space": 32, "Backspace": 8, "Tab": 9}
 
-# A short game: right, a torpedo, left, give up at tick 400 (four seconds at 100 ticks/s).
-GAME_SEED = 4242
-GAME_KEYS = "1:d 30:Enter 150:a 260:Enter 300:w 400:Esc"
+# A short game of three hits (at ticks 70, 141 and 209: 700, 500 and 500 points), given up at
+# tick 420, a little over four seconds at 100 ticks a second.
+GAME_SEED = 11
+GAME_KEYS = ("5:Enter 60:Enter 115:Enter 170:Enter 225:Enter 280:Enter 335:Enter 390:Enter "
+             "420:Esc")
+HIT_TICK = 141
 
 
 def web_key_script(script: str) -> str:
@@ -153,14 +156,15 @@ class ScriptedGame(PageTest):
         self.browser.type_text(" ")
         screen = self.wait_for_screen("Punkte : ", timeout=60)
         self.assertIn("Du hast verloren", screen)
-        self.assertIn("Punkte : %d" % expected_state["score"], screen)
+        self.assertEqual(expected_state["score"], 1700)
+        self.assertIn("Punkte : 1700", screen)
         self.save_screenshot("result.png")
         self.browser.type_text("\r")
         self.assertEqual(self.wait_for_end(), 0)
         self.assertEqual(json.loads(self.browser.evaluate("Module.brakmorState")), expected_state)
 
-    def test_canvas_after_a_tick_is_the_runners_picture(self):
-        tick = 280
+    def test_canvas_after_a_hit_is_the_runners_picture(self):
+        tick = HIT_TICK
         with tempfile.TemporaryDirectory() as folder:
             picture = os.path.join(folder, "runner.png")
             expected = run_runner("--seed", str(GAME_SEED), "--keys", GAME_KEYS,
