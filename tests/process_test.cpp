@@ -121,6 +121,38 @@ TEST(Process, TheRunnerReportsStateScreenAndPictures) {
     EXPECT_EQ(Slurp("shot.png").substr(1, 3), "PNG");
 }
 
+TEST(Process, TheRunnerTracesTheStateAfterEveryTickPlayed) {
+    ScratchFolder folder;
+    struct Case {
+        std::vector<std::string> arguments;
+        size_t ticks;  // lines traced
+    };
+    const Case cases[] = {
+        {{"--seed", "7", "--keys", "1:Enter", "--ticks", "300"}, 300},
+        {{"--keys", "1:d 5:Esc"}, 5},  // the game ends before the last tick asked for
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--trace-state");
+        arguments.push_back("--state");
+        const Outcome outcome = RunRunner(arguments);
+        EXPECT_EQ(outcome.status, 0);
+        std::vector<std::string> lines;
+        std::istringstream text(outcome.out);
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.ticks + 1) << "one line a tick, then the final state";
+        for (size_t i = 0; i < c.ticks; ++i) {
+            const std::string head = "{\"tick\":" + std::to_string(i + 1) + ",\"accelerator\":";
+            ASSERT_EQ(lines[i].substr(0, head.size()), head);
+            ASSERT_EQ(lines[i].back(), '}');
+        }
+        // The last tick's line holds the same fields as the final state.
+        const std::string& last = lines[c.ticks - 1];
+        EXPECT_EQ(last.substr(last.find(",\"accelerator\":") + 1), lines.back().substr(1));
+    }
+}
+
 TEST(Process, TheRunnerRefusesMalformedArguments) {
     ScratchFolder folder;
     for (const std::vector<std::string>& arguments :
