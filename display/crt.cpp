@@ -7,6 +7,7 @@ namespace brakmor {
 namespace {
 
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEscape = 27;
@@ -246,9 +247,11 @@ std::string Crt::ReadLine() {
         } else if (code == kEscape) {
             while (!line.empty())
                 eraseOne();
-        } else if (code >= ' ' && line.size() < kMaxInputLine) {
+        } else if ((code >= ' ' || code == kTab) && line.size() < kMaxInputLine) {
+            // A Tab stays in the line, where the number reader takes it as a blank; it echoes
+            // as one blank cell, so that Backspace erases it like any other character.
             line += static_cast<char>(code);
-            Write(std::string_view(&line.back(), 1));
+            Write(code == kTab ? std::string_view(" ") : std::string_view(&line.back(), 1));
         }
     }
 }

@@ -36,6 +36,9 @@ public:
     void Write(std::string_view text);
     void Write(int32_t value);
     void WriteLn(std::string_view text = {});
+    // Line input keeps printable characters and Tab (echoed as a blank); Backspace erases one
+    // character, Esc the line, Enter ends it; extended keys and other control codes are dropped.
+
     // Reads a line and discards it.
     void ReadLn();
     // Reads one integer (decimal, or hexadecimal after "$") and discards the rest of its line.

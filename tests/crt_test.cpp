@@ -81,6 +81,8 @@ TEST(ReadLnInteger, TakesTheFirstRunOfTheLineAndDiscardsTheRest) {
         {"12 34\r", 12},
         {"\r\r  \r8\r", 8},
         {"\t9\r", 9},
+        {"1\t2\r", 1},
+        {"3\t\b4\r", 34},
         {"12\b3\r", 13},
         {"55\x1b"
          "6\r",
@@ -94,7 +96,8 @@ TEST(ReadLnInteger, TakesTheFirstRunOfTheLineAndDiscardsTheRest) {
 }
 
 TEST(ReadLnInteger, AnythingElseIsErrorStop106) {
-    for (const std::string keys : {"abc\r", "5abc\r", "1.5\r", "+\r", "2147483648\r", "-$\r"}) {
+    for (const std::string keys :
+         {"abc\r", "5abc\r", "1.5\r", "+\r", "2147483648\r", "-$\r", "-\t5\r"}) {
         const NumberRead read = ReadNumberFrom(keys);
         EXPECT_EQ(read.status, 106) << keys;
         EXPECT_EQ(read.stdoutText, "Runtime error 106 at ReadLn, reading a number.\r\n") << keys;
@@ -112,14 +115,17 @@ TEST(ReadLn, EchoesAndEditsTheLine) {
     m.host.Type(
         "xyz\x1b"
         "q\r");
+    m.host.Type("a\tb\r");
     ASSERT_EQ(m.Run([&] {
+        m->crt.ReadLn();
         m->crt.ReadLn();
         m->crt.ReadLn();
     }),
               0);
     EXPECT_EQ(m.Row(1), "ac");
     EXPECT_EQ(m.Row(2), "q");
-    EXPECT_EQ(m->video.text.cursorRow, 3);
+    EXPECT_EQ(m.Row(3), "a b");  // a Tab echoes as one blank
+    EXPECT_EQ(m->video.text.cursorRow, 4);
     EXPECT_EQ(m->video.text.cursorColumn, 1);
 }
 

@@ -114,6 +114,10 @@ TEST(Process, TheRunnerReportsStateScreenAndPictures) {
     EXPECT_NE(state.out.find("\"playerX\":545,"), std::string::npos) << state.out;
     EXPECT_NE(state.out.find("\"clock\":994.0}"), std::string::npos) << state.out;
 
+    // "\t" at the prompt types a Tab, a blank to the number reader.
+    const Outcome tab = RunRunner({"--prompt", "1\\t2", "--ticks", "1", "--state"});
+    EXPECT_NE(tab.out.find("{\"accelerator\":1,"), std::string::npos) << tab.out;
+
     const Outcome screen = RunRunner({"--keys", "1:Esc", "--screen", "--png", "1:shot.png"});
     EXPECT_EQ(screen.status, 0);
     EXPECT_EQ(screen.out.substr(0, 34), "Du hast verloren\nPunkte : 0\n\n\n\n\n\n\n");

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     bool traceSpeaker = false;
     std::vector<std::string> pngRequests;
     std::string dataDir = ".";
-    app.add_option("--prompt", prompt, "The line typed at the accelerator prompt")
+    app.add_option("--prompt", prompt, "The line typed at the accelerator prompt; \\t types a Tab")
         ->capture_default_str();
     app.add_option("--seed", seed, "The random seed, instead of one from the time of day");
     app.add_option("--keys", keyScript,
@@ -221,7 +221,11 @@ int main(int argc, char** argv) {
 
     HeadlessHost host;
     host.SetWhenStarved(HeadlessHost::WhenStarved::Enter);
-    host.Type(Utf8ToCp437(prompt) + "\r ");
+    std::string promptKeys = Utf8ToCp437(prompt);
+    for (size_t tab = promptKeys.find("\\t"); tab != std::string::npos;
+         tab = promptKeys.find("\\t", tab))
+        promptKeys.replace(tab, 2, "\t");
+    host.Type(promptKeys + "\r ");
     Runner runner(host, std::move(keys), lastTick, std::move(pictures), traceState);
     auto machine = std::make_unique<Machine>(host);
     RunOptions options;
