@@ -202,7 +202,7 @@ void Graph::Circle(int16_t centreX, int16_t centreY, uint16_t radius) {
 uint16_t Graph::GetPixel(int16_t x, int16_t y) {
     RequireScreen();
     if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
-        return 0;
+        return kOffScreenColour;
     }
     return video_.graphics.At(x, y);
 }

@@ -23,6 +23,11 @@ inline constexpr int16_t kGraphicsError = -11;
 // 10000 * (4 / 640) / (3 / 350), rounded down: 640x350 pixels shown at 4:3.
 inline constexpr int32_t kAspect = 7291;
 inline constexpr uint16_t kSolidFill = 1;
+// What GetPixel answers off the screen: 1, the blue of the game's sea. Nothing is ever drawn
+// beyond the edges, so a probe there meets nothing: a torpedo above the top flies on, and a
+// depth charge whose probe falls past the bottom row strikes nobody. (One whose probe lands in
+// the black lane band on the screen still strikes, wherever the player is.)
+inline constexpr uint8_t kOffScreenColour = 1;
 
 inline constexpr char kNotInitializedMessage[] =
     "BGI Error: Graphics not initialized (use InitGraph)";
@@ -54,7 +59,7 @@ public:
     void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
     void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
     void Circle(int16_t x, int16_t y, uint16_t radius);
-    // Off the screen: 0.
+    // Off the screen: kOffScreenColour.
     uint16_t GetPixel(int16_t x, int16_t y);
     void OutTextXY(int16_t x, int16_t y, std::string_view text);
     // Modes: 0 copy, 1 xor, 2 or, 3 and, 4 not. Draws only whole rows that the block holds.

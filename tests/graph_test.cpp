@@ -180,13 +180,17 @@ TEST_F(GraphTest, OutTextPaintsOnlySetPixelsAndTheFullBlockFillsItsCell) {
     EXPECT_EQ(At(40, 0), 1) << "the cell starts at its row";
 }
 
-TEST_F(GraphTest, GetPixelReadsTheSurfaceAndZeroOffIt) {
-    Fill(1);
-    EXPECT_EQ(graph().GetPixel(0, 0), 1);
-    EXPECT_EQ(graph().GetPixel(639, 349), 1);
-    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {640, 0}, {0, 350}, {300, -11}}) {
-        EXPECT_EQ(graph().GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 0);
+TEST_F(GraphTest, GetPixelReadsTheSurfaceAndBlueOffIt) {
+    // A black screen, as the lane band is: only what lies on the screen reads black.
+    Fill(0);
+    EXPECT_EQ(graph().GetPixel(0, 0), 0);
+    EXPECT_EQ(graph().GetPixel(639, 349), 0);
+    for (auto [x, y] :
+         {std::pair{-1, 0}, {0, -1}, {640, 0}, {0, 350}, {300, -11}, {300, 32767}, {-32768, 310}}) {
+        EXPECT_EQ(graph().GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)),
+                  kOffScreenColour);
     }
+    EXPECT_EQ(kOffScreenColour, 1);
 }
 
 std::vector<uint8_t> Block(int width, int height, uint8_t colour) {
