@@ -293,12 +293,12 @@ TEST(GraphWithoutScreen, EveryDrawingCallStopsWithStatus1) {
          }},
     };
     ScratchFolder folder;
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : calls) {
+        SCOPED_TRACE(entry.first);
         HeadlessMachine m;
         bool returned = false;
         EXPECT_EQ(m.Run([&] {
-            call(m->graph);
+            entry.second(m->graph);
             returned = true;
         }),
                   1);
