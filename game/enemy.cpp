@@ -147,6 +147,7 @@ void UpdateDepthCharge(Machine& machine) {
         game.chargeActive = 0;
     }
     // Also in the tick of removal: a fast charge's last probe can land in the black lane band.
+    // A probe past the bottom row reads the sea (kOffScreenColour) and strikes nobody.
     if (game.chargeY > kChargeProbesBelow &&
         machine.graph.GetPixel(game.chargeX, Wrap16(game.chargeY + kChargeProbeDistance)) ==
             kBlack) {

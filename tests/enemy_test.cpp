@@ -418,6 +418,7 @@ TEST(DepthCharge, StrikesOnABlackPixelFiveRowsBelowItsCentre) {
         {"14 rows a tick land the last probe in the lane band", "13", "", 280, 0, true},
         {"13 rows a tick fall short of it", "12", "", 280, 0, false},
         {"12 plus a moving player reach it", "12", "d", 280, 0, true},
+        {"a probe past the bottom row meets nothing", "64", "", 280, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

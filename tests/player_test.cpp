@@ -147,7 +147,7 @@ TEST(Torpedo, EndsWhenItsProbeLeavesTheScreenAndIgnoresEnterInFlight) {
     HeadlessMachine m;
     GameRun run;
     run.keys = {{1, "\r"}, {10, "\r"}};
-    run.lastTick = 90;
+    run.lastTick = 93;
     std::vector<int16_t> active;
     std::vector<int16_t> rows;
     run.afterTick = [&](Machine& machine, int32_t) {
@@ -156,11 +156,15 @@ TEST(Torpedo, EndsWhenItsProbeLeavesTheScreenAndIgnoresEnterInFlight) {
     };
     ASSERT_EQ(run.Play(m), 0);
     EXPECT_EQ(rows[9], 275 - 30) << "Enter in flight restarted the torpedo";
-    // Above the screen the probe reads black, which ends the torpedo without a hit.
+    // Above the screen the probe meets nothing (it reads the sea), so the torpedo flies on until
+    // the flight step finds its lower end at row 0 or above.
     EXPECT_EQ(rows[87], 11);  // tick 88: the probe looks at row 0
-    EXPECT_EQ(active[87], 1);
-    EXPECT_EQ(rows[88], 8);  // tick 89: at row -3
-    EXPECT_EQ(active[88], 0);
+    EXPECT_EQ(rows[88], 8);   // tick 89: at row -3
+    EXPECT_EQ(active[88], 1);
+    EXPECT_EQ(rows[91], -1);  // tick 92
+    EXPECT_EQ(active[91], 1);
+    EXPECT_EQ(active[92], 0);  // tick 93 ends it where it was
+    EXPECT_EQ(rows[92], -1);
     EXPECT_EQ(m->game.score, 0);
     for (int y = 0; y <= 275; ++y)
         EXPECT_EQ(m->video.graphics.At(348, y), 1) << y;
