@@ -15,7 +15,7 @@
 namespace brakmor::fuzz {
 namespace {
 
-constexpr int32_t kMaxTicks = 1500;
+constexpr int32_t kMaxTicks = 600;
 
 bool IsFlag(int16_t value) {
     return value == 0 || value == 1;

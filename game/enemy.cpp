@@ -31,8 +31,7 @@ constexpr int16_t kShipTopMin = 20;
 constexpr uint16_t kShipTopRows = 200;  // ships come in with their top edge at rows 20 to 219
 constexpr int16_t kBoxWidth = 100;      // the box painted over is 101 x 51 pixels
 constexpr int16_t kBoxHeight = 50;
-constexpr int16_t kShipMovesRight = 1;
-constexpr int16_t kShipMovesLeft = 2;
+constexpr int16_t kShipMovesRight = 1;  // 2 moves left, and so does any other direction
 
 constexpr int16_t kChargeOffset = 40;  // dropped from (shipX + 40, shipY + 40)
 constexpr uint16_t kChargeRadius = 4;
