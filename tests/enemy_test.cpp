@@ -19,7 +19,7 @@ using testing::GameRun;
 using testing::HeadlessMachine;
 using testing::ScratchFolder;
 
-// Where a fresh game puts the first clock and how far one tick takes it (in tenths).
+// The clock after the first tick, in tenths, when nothing has touched it.
 constexpr int32_t kClockAfterTick1 = 9999;
 
 // Does the screen show `image` with its top-left corner at (x, y)?
@@ -321,6 +321,12 @@ TEST(Ships, AShipPastTheLastColumnIsDrawnWhenItFitsAndReplacedOnTheNextTick) {
     }
 }
 
+void PaintPixel(Machine& machine, int x, int y, uint16_t colour) {
+    machine.graph.SetFillStyle(kSolidFill, colour);
+    machine.graph.Bar(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x),
+                      static_cast<int16_t>(y));
+}
+
 // The rows that hold black pixels in the strip of columns x - 4 to x + 4, from row 136 (below
 // a ship at row 100) to the lane band.
 std::vector<int> BlackRows(const Video& video, int x) {
@@ -406,19 +412,21 @@ TEST(DepthCharge, StrikesOnABlackPixelFiveRowsBelowItsCentre) {
         const char* prompt;
         const char* keys;
         int16_t startY;    // before the tick's fall
-        int16_t blackRow;  // a black pixel painted under the charge; 0 for none
+        int16_t paintRow;  // a pixel painted under the charge; 0 for none
+        uint16_t paintColour;
         bool strikes;
     };
     const Case cases[] = {
-        {"centre 261 looks at 266", "0", "", 260, 266, true},
-        {"centre 260 does not look", "0", "", 259, 265, false},
-        {"blue below strikes nothing", "0", "", 270, 0, false},
-        {"white below strikes nothing", "0", "", 270, 0, false},
-        {"the tick of removal still looks", "0", "", 280, 286, true},
-        {"14 rows a tick land the last probe in the lane band", "13", "", 280, 0, true},
-        {"13 rows a tick fall short of it", "12", "", 280, 0, false},
-        {"12 plus a moving player reach it", "12", "d", 280, 0, true},
-        {"a probe past the bottom row meets nothing", "64", "", 280, 0, false},
+        {"centre 261 looks at 266", "0", "", 260, 266, 0, true},
+        {"centre 260 does not look", "0", "", 259, 265, 0, false},
+        {"blue below strikes nothing", "0", "", 270, 0, 0, false},
+        {"white below strikes nothing", "0", "", 270, 276, 15, false},
+        {"the tick of removal still looks", "0", "", 280, 286, 0, true},
+        {"14 rows a tick land the last probe in the lane band", "13", "", 280, 0, 0, true},
+        {"13 rows a tick fall short of it", "12", "", 280, 0, 0, false},
+        {"12 plus a moving player reach it", "12", "d", 280, 0, 0, true},
+        {"below the lane band lies sea again", "40", "", 280, 0, 0, false},
+        {"a probe past the bottom row meets nothing", "64", "", 280, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,14 +442,8 @@ TEST(DepthCharge, StrikesOnABlackPixelFiveRowsBelowItsCentre) {
             game.chargeActive = 1;
             game.chargeX = 100;  // far from the player at 300
             game.chargeY = c.startY;
-            if (c.blackRow != 0) {
-                machine.graph.SetFillStyle(kSolidFill, 0);
-                machine.graph.Bar(100, c.blackRow, 100, c.blackRow);
-            }
-            if (std::string(c.name).starts_with("white")) {
-                machine.graph.SetFillStyle(kSolidFill, 15);
-                machine.graph.Bar(100, 276, 100, 276);
-            }
+            if (c.paintRow != 0)
+                PaintPixel(machine, 100, c.paintRow, c.paintColour);
         };
         b.run.afterTick = [&](Machine& machine, int32_t tick) {
             if (tick == 1)
@@ -473,12 +475,6 @@ void AimTorpedo(GameState& game, int16_t x, int16_t probeRow) {
     game.torpedoActive = 1;
     game.torpedoX = x;
     game.torpedoY = static_cast<int16_t>(probeRow + 11 + 3 + game.accelerator);
-}
-
-void PaintPixel(Machine& machine, int x, int y, uint16_t colour) {
-    machine.graph.SetFillStyle(kSolidFill, colour);
-    machine.graph.Bar(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x),
-                      static_cast<int16_t>(y));
 }
 
 TEST(TorpedoHit, AnyColourButSeaBelowTheStatusLineSinksTheCurrentShip) {
