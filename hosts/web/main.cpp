@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,7 +125,13 @@ int main(int argc, char** argv) {
     if (!options.keys.empty() || options.lastTick > 0) {
         run.observer = &script;
     }
-    const int status = RunBrakmor(*machine, run);
+    int status = 1;
+    try {
+        status = RunBrakmor(*machine, run);
+    } catch (const std::exception& error) {
+        // A fault that is no end of the program: reported as the desktop build reports it.
+        std::fprintf(stderr, "brakmor: %s\n", error.what());
+    }
     host->DrawNow();
     const std::string state = options.reportState ? GameStateJson(machine->game) : std::string();
     page_ended(status, options.reportState ? state.c_str() : nullptr);
