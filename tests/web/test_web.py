@@ -42,6 +42,14 @@ GAME_KEYS = ("5:Enter 60:Enter 115:Enter 170:Enter 225:Enter 280:Enter 335:Enter
 HIT_TICK = 141
 
 
+def note(text: str):
+    """A figure for the reader: on standard error, and on the CI gate's line when there is one."""
+    print("\n" + text, file=sys.stderr)
+    if os.environ.get("GATE_NOTE"):
+        with open(os.environ["GATE_NOTE"], "a", encoding="utf-8") as out:
+            out.write(text + "\n")
+
+
 def web_key_script(script: str) -> str:
     """brakmor-run's key script ("30:Enter 150:a") as the page takes it ("30:13,150:97")."""
     entries = []
@@ -109,7 +117,7 @@ class TextScreens(PageTest):
         self.assertEqual(lines[1:25], [""] * 24, "the prompt is all the screen holds")
         self.save_screenshot("prompt.png")
         stats = self.browser.evaluate("Module.brakmorPage.frameStats()")
-        print("\nload to prompt: %.1f ms" % stats["firstFrameMillis"], file=sys.stderr)
+        note("load to prompt %.0f ms" % stats["firstFrameMillis"])
 
         self.browser.type_text("0\r")
         lines = self.wait_for_screen("> Taste <").split("\n")
