@@ -171,8 +171,10 @@ void ProgramFlow(Machine& machine, const RunOptions& options) {
 int RunBrakmor(Machine& machine, const RunOptions& options) {
     return machine.runtime.Run([&] {
         // Start-up: the records are fresh; the console starts, then the graphics library
-        // (whose defaults the Graph record already holds).
+        // (whose defaults the Graph record already holds), then the music player, whose tick
+        // runs from here to the closing sequence.
         machine.crt.Start();
+        machine.music.InitMusic();
         ProgramFlow(machine, options);
     });
 }

@@ -1,19 +1,23 @@
-// The SDL host's sound: the PC speaker played on the sound device. Without a device (no sound
-// card, SDL_AUDIODRIVER=dummy) the game goes on silently and says nothing about it.
+// The SDL host's sound: the PC speaker on the sound device, and the device's sample clock as
+// the timer tick. SDL pulls 48 kHz mono samples in buffers of about 512 frames; the callback
+// renders them with music/speaker_audio.h, which runs the tick at its exact samples. Without a
+// device (no sound card, SDL_AUDIODRIVER=dummy) HasDevice() is false, the speaker is silent and
+// the host clocks the tick with its timer thread instead; the game says nothing about it.
 //
-// Threads: SpeakerOn and SpeakerOff come from the game thread and from the tick; they only
-// store into an atomic. SDL's audio thread runs the callback, which reads it and alone owns the
-// synthesis state. The rate is set under the device lock before the device starts to play.
+// Threads: SpeakerOn, SpeakerOff, StartTick and StopTick come from any thread by the rules of
+// speaker_audio.h; SDL's audio thread runs the callback, which owns the rendering.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
+
+#include "music/speaker_audio.h"
 
 namespace brakmor {
 
 class SdlAudio {
 public:
-    // Opens the default device, or none. The video system must be up already.
+    // Opens the default device, or none.
     SdlAudio();
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
@@ -21,20 +25,17 @@ public:
 
     bool HasDevice() const { return device_ != 0; }
 
-    void SpeakerOn(uint16_t divisor);
-    void SpeakerOff();
+    void SpeakerOn(uint16_t divisor) { speaker_.SpeakerOn(divisor); }
+    void SpeakerOff() { speaker_.SpeakerOff(); }
+    void StartTick(std::function<void()> tick) { speaker_.StartTick(std::move(tick)); }
+    void StopTick() { speaker_.StopTick(); }
 
-    // The sound callback's body: fills `count` mono samples at the device's rate.
-    void FillAudio(float* out, int count);
+    // The callback's body.
+    void Fill(float* out, int count) { speaker_.Render(out, count); }
 
 private:
+    SpeakerAudio speaker_;
     uint32_t device_ = 0;
-    int rate_ = 48000;
-    int rampSamples_ = 16;
-    std::atomic<uint32_t> speakerDivisor_{0};  // 0 = silent
-    double phase_ = 0.0;
-    float gain_ = 0.0f;
-    uint32_t lastDivisor_ = 0;
 };
 
 }  // namespace brakmor

@@ -72,11 +72,18 @@ void SdlHost::SpeakerOff() {
     audio_->SpeakerOff();
 }
 
+// With a sound device its sample clock is the tick, so that notes begin and end at exact
+// samples; without one the timer thread keeps the tick at absolute deadlines.
 void SdlHost::StartPeriodicTick(std::function<void()> tick) {
-    tick_.Start(std::move(tick));
+    if (audio_->HasDevice()) {
+        audio_->StartTick(std::move(tick));
+    } else {
+        tick_.Start(std::move(tick));
+    }
 }
 
 void SdlHost::StopPeriodicTick() {
+    audio_->StopTick();
     tick_.Stop();
 }
 

@@ -1,0 +1,125 @@
+// The sound itself, rendered offline exactly as the audio callback renders it: pitch, the
+// length of a one-tick note to the sample, aliasing of the top note, levels and clicks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "sound_measure.h"
+
+namespace brakmor {
+namespace {
+
+using testing::MeasureFrequency;
+using testing::PeakDbfs;
+using testing::RenderNotes;
+using testing::Spectrum;
+using testing::WorstAliasBelowTone;
+
+constexpr size_t kFftSize = 32768;
+
+TEST(SpeakerSound, PitchIsTheTimersWithinATenthOfAPercent) {
+    struct Case {
+        const char* text;  // legato, so that the tone runs on without a gap
+        uint16_t divisor;
+    };
+    const Case cases[] = {
+        {"ML O0 L1 C", 18019},  // about 66 Hz
+        {"ML O0 L1 G", 12027},  // about 99 Hz
+        {"ML O3 L1 B", 1193},   // about 1 kHz
+        {"ML O6 L1 B", 149},    // about 8 kHz
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto rendering = RenderNotes(c.text);
+        const double expected = static_cast<double>(kPcTimerHz) / c.divisor;
+        // A second from a tenth of a second in, when the speaker's filters have settled.
+        const double measured = MeasureFrequency(rendering.samples, 4800, 4800 + 48000);
+        const double error = (measured - expected) / expected;
+        std::printf("pitch %-12s expected %10.4f Hz measured %10.4f Hz error %+.6f %%\n", c.text,
+                    expected, measured, 100.0 * error);
+        EXPECT_LT(std::abs(error), 0.001);
+    }
+}
+
+TEST(SpeakerSound, AOneTickNoteLastsOneTickToTheSample) {
+    // The game's explosion, 99.2 Hz for one tick, played after two quiet ticks. Measured on the
+    // square itself: the tone starts high and, 5.45 periods on, stops from high, and both ends
+    // lie where their band-limited steps pass half-way.
+    const auto rendering = RenderNotes("mf o0 l64;g", {.speakerFilter = false}, 4800, 20000, 2);
+    const auto& s = rendering.samples;
+    const auto crossing = [&](size_t i) {
+        const double a = std::abs(s[i - 1]);
+        const double b = std::abs(s[i]);
+        return static_cast<double>(i - 1) + (0.5 - a) / (b - a);
+    };
+    double begin = -1.0;
+    double end = -1.0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        const bool wasOn = std::abs(s[i - 1]) >= 0.5f;
+        const bool isOn = std::abs(s[i]) >= 0.5f;
+        if (!wasOn && isOn && begin < 0.0) {
+            begin = crossing(i);
+        }
+        if (wasOn && !isOn) {
+            end = crossing(i);  // the last one is the stop; the wave's own edges pass on
+        }
+    }
+    const double tick = 65536.0 * kSampleRate / kPcTimerHz;  // 2636.42 samples
+    std::printf("one-tick note: from %.3f to %.3f, %.3f samples; a tick is %.3f\n", begin, end,
+                end - begin, tick);
+    EXPECT_NEAR(begin, static_cast<double>(TickStartSample(2)), 0.01);
+    EXPECT_NEAR(end, static_cast<double>(TickStartSample(3)), 0.01);
+    EXPECT_NEAR(end - begin, tick, 1.0);
+    EXPECT_EQ(rendering.idleTick, 2);
+}
+
+TEST(SpeakerSound, TheTopNotesAliasesLieSixtyDecibelsBelowIt) {
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "through the speaker" : "the square itself");
+        const auto rendering = RenderNotes("ML O6 L1 B", {.speakerFilter = filtered});
+        const auto spectrum = Spectrum(rendering.samples, 4800, kFftSize);
+        const double below = WorstAliasBelowTone(spectrum, kPcTimerHz / 149.0, kFftSize);
+        std::printf("8 kHz tone, %s: worst alias %.1f dB below the tone\n",
+                    filtered ? "filtered" : "unfiltered", below);
+        EXPECT_GT(below, 60.0);
+    }
+}
+
+TEST(SpeakerSound, PeaksStayNearMinusFifteenDbfsAcrossTheRange) {
+    double loudest = -200.0;
+    double softest = 0.0;
+    for (int note = 1; note <= 84; note += 1) {
+        const auto rendering = RenderNotes("ML L4 N" + std::to_string(note));
+        const double peak = PeakDbfs(rendering.samples);
+        loudest = std::max(loudest, peak);
+        softest = std::min(softest, peak);
+    }
+    std::printf("peaks from %.1f to %.1f dBFS over the 84 notes\n", softest, loudest);
+    EXPECT_LT(loudest, -11.5);
+    EXPECT_GT(softest, -23.0);
+}
+
+TEST(SpeakerSound, StartsAndStopsAreNoSharperThanTheWavesOwnEdges) {
+    // A click is a jump the wave itself never makes: compare the largest step between samples
+    // around the start and the stop with the largest inside the steady tone.
+    for (const char* text : {"MN O0 L8 C", "MN O2 L8 E", "MN O4 L8 A", "MN O6 L8 C"}) {
+        SCOPED_TRACE(text);
+        const auto rendering = RenderNotes(text);
+        const auto& s = rendering.samples;
+        const auto largestStep = [&](size_t from, size_t to) {
+            float largest = 0.0f;
+            for (size_t i = std::max<size_t>(from, 1); i < std::min(to, s.size()); ++i) {
+                largest = std::max(largest, std::abs(s[i] - s[i - 1]));
+            }
+            return largest;
+        };
+        const size_t sounding = static_cast<size_t>(TickStartSample(4));  // 4 of 5 ticks sound
+        const float steady = largestStep(1000, sounding - 200);
+        EXPECT_LE(largestStep(0, 200), steady * 1.05f);
+        EXPECT_LE(largestStep(sounding - 50, sounding + 2000), steady * 1.05f);
+    }
+}
+
+}  // namespace
+}  // namespace brakmor
