@@ -3,7 +3,7 @@
 // (music/speaker_audio.h), and everything the speaker played is kept as samples. brakmor-notes,
 // the sound tests and the benchmarks play note texts through it, as fast as the machine allows.
 //
-// One thread: the caller renders, and the tick runs inside its renders.
+// One thread renders, and the tick runs inside its renders.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,8 @@ public:
     std::vector<float>& recording() { return recording_; }
     int64_t samples() const { return audio_.position(); }
     bool tickRunning() const { return audio_.TickRunning(); }
+    // The sound card itself, for a test that renders on a thread of its own as a device does.
+    SpeakerAudio& audio() { return audio_; }
 
     void AttachVideo(const Video&) override {}
     void Present() override {}

@@ -1,0 +1,152 @@
+// The music player across threads, as the sound card runs it: a render thread runs MusicTick at
+// its samples while the game thread starts and stops pieces and finally unhooks the tick. Meant
+// for ThreadSanitizer; here it also shows that none of it deadlocks.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/offline/render_host.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "music/music_player.h"
+#include "runtime/runtime.h"
+
+namespace brakmor {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(MusicThreads, PlayMusicRacesTheTickOnTheRenderThread) {
+    RenderHost host;
+    Runtime runtime(host);
+    MusicPlayer music(runtime);
+    music.InitMusic();
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> rendered{0};
+    std::thread device([&] {
+        std::array<float, 512> buffer{};
+        while (!done.load()) {
+            host.audio().Render(buffer.data(), static_cast<int>(buffer.size()));
+            rendered += static_cast<int64_t>(buffer.size());
+        }
+    });
+    const char* pieces[] = {"mf o0 l64;g", "T255L64CDEFGAB", "MSL32CDE", "N84", ""};
+    for (int i = 0; i < 3000; ++i) {
+        music.PlayMusic(pieces[i % 5]);
+        if (i % 7 == 0) {
+            music.StopMusic();
+        }
+        if (i % 11 == 0) {
+            (void)music.State();
+        }
+    }
+    // Let some ticks run the last piece.
+    const int64_t target = rendered.load() + 20 * 2637;
+    while (rendered.load() < target) {
+        std::this_thread::yield();
+    }
+    // Unhooking while the render thread may be inside MusicTick: the handler lets go of the
+    // player's lock before it waits for the tick.
+    runtime.exitProc();
+    EXPECT_FALSE(host.tickRunning());
+    EXPECT_FALSE(music.SoundingDivisor());
+    done = true;
+    device.join();
+}
+
+TEST(MusicThreads, ThePlayersOwnLockGuardsEveryTickOfATimerThread) {
+    // The same with the timer thread that clocks the tick when there is no sound device.
+    PeriodicTick timer(std::chrono::microseconds(100));
+    RenderHost host;
+    Runtime runtime(host);
+    MusicPlayer music(runtime);
+    music.InitMusic();
+    host.StopPeriodicTick();  // the render host's own clock does not run here
+    timer.Start([&] { music.MusicTick(); });
+    for (int i = 0; i < 3000; ++i) {
+        music.PlayMusic(i % 2 ? "T255L64CDEFG" : "MLC");
+    }
+    std::this_thread::sleep_for(5ms);
+    timer.Stop();
+    music.StopMusic();
+    EXPECT_TRUE(music.IsIdle());
+    runtime.exitProc();
+}
+
+class SdlAudioDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brakmor-audio-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        file_ = pattern;
+        ::setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove(file_); }
+    std::string file_;
+};
+
+TEST_F(SdlAudioDevice, WithoutADeviceThereIsNoSampleClock) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio;
+    EXPECT_FALSE(audio.HasDevice());
+}
+
+TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamples) {
+    // SDL's disk driver plays into a file at the pace of a real device.
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    std::atomic<int> ticks{0};
+    {
+        SdlAudio audio;
+        ASSERT_TRUE(audio.HasDevice());
+        const auto game = std::this_thread::get_id();
+        std::atomic<bool> onGameThread{false};
+        audio.StartTick([&] {
+            onGameThread = onGameThread || std::this_thread::get_id() == game;
+            const int tick = ++ticks;
+            if (tick == 3) {
+                audio.SpeakerOn(1193);  // about 1 kHz
+            } else if (tick == 6) {
+                audio.SpeakerOff();
+            }
+        });
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (ticks.load() < 8 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(5ms);
+        }
+        audio.StopTick();
+        EXPECT_FALSE(onGameThread.load());
+    }
+    ASSERT_GE(ticks.load(), 8);
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0.0f;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+        samples.push_back(sample);
+    }
+    size_t first = 0;
+    while (first < samples.size() && samples[first] == 0.0f) {
+        ++first;
+    }
+    ASSERT_LT(first, samples.size());
+    // The tone began at the start of some tick of the sample clock, to the very sample.
+    bool onATick = false;
+    for (int64_t n = 0; TickStartSample(n) <= static_cast<int64_t>(first); ++n) {
+        onATick = onATick || TickStartSample(n) == static_cast<int64_t>(first);
+    }
+    EXPECT_TRUE(onATick) << "first sound at sample " << first;
+}
+
+}  // namespace
+}  // namespace brakmor
