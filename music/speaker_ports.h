@@ -38,9 +38,9 @@ private:
     void Changed(bool wasSounding, bool restarted);
 
     Host& host_;
-    uint8_t gatePort_ = 0;       // port 0x61 as last written
-    uint16_t count_ = 0;         // counter 2's count
-    bool countLoaded_ = false;   // a whole count has been written since the control word
+    uint8_t gatePort_ = 0;      // port 0x61 as last written
+    uint16_t count_ = 0;        // counter 2's count
+    bool countLoaded_ = false;  // a whole count has been written since the control word
     bool expectHighByte_ = false;
     uint8_t lowByte_ = 0;
 };

@@ -66,8 +66,8 @@ struct StepTable {
         const double h = 1.0 / kPhases;
         for (int k = 1; k <= kGrid; ++k) {
             const double x = -half + (k - 1) * h;
-            step[k] = step[k - 1] +
-                      h / 6.0 * (impulse(x) + 4.0 * impulse(x + h / 2.0) + impulse(x + h));
+            step[k] =
+                step[k - 1] + h / 6.0 * (impulse(x) + 4.0 * impulse(x + h / 2.0) + impulse(x + h));
         }
         const auto stepAt = [&](int k) { return k <= 0 ? 0.0 : step[std::min(k, kGrid)]; };
         for (int phase = 0; phase <= kPhases; ++phase) {
@@ -119,8 +119,7 @@ void SetLowPass(double& b0, double& b1, double& b2, double& a1, double& a2, doub
 
 SpeakerSynth::SpeakerSynth(Options options) : options_(options) {
     Steps();  // built once, before any audio thread needs it
-    SetHighPass(highPass_.b0, highPass_.b1, highPass_.b2, highPass_.a1, highPass_.a2,
-                kHighPassHz);
+    SetHighPass(highPass_.b0, highPass_.b1, highPass_.b2, highPass_.a1, highPass_.a2, kHighPassHz);
     SetLowPass(lowPass_.b0, lowPass_.b1, lowPass_.b2, lowPass_.a1, lowPass_.a2, kLowPassHz);
 }
 

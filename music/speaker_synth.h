@@ -72,7 +72,7 @@ private:
     Options options_;
     int64_t position_ = 0;  // the next speaker sample whose edges are added
     SpeakerTone tone_ = 0;
-    double level_ = 0.0;   // the square's level now: +1, -1 or 0
+    double level_ = 0.0;  // the square's level now: +1, -1 or 0
     bool high_ = false;
     int64_t nextEdgeUnits_ = 0;
     int64_t highUnits_ = 0;

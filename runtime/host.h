@@ -5,7 +5,7 @@
 // players and the headless host that tests and the runner tool drive with virtual time.
 //
 // Threads: every call comes from the game thread, except SpeakerOn/SpeakerOff, which the
-// periodic tick also makes from the host's timer thread (see StartPeriodicTick).
+// periodic tick also makes on the tick's own thread of control (see StartPeriodicTick).
 #pragma once
 
 #include <cstdint>
@@ -67,13 +67,19 @@ public:
     virtual void InstallBreakHandlers() = 0;
     virtual void RestoreBreakHandlers() = 0;
 
-    // The PC speaker: a square wave of 1193180 / divisor Hz from now on, or silence. Both may be
-    // called from the periodic tick and from the game thread; each call is applied whole.
+    // The PC speaker as the music player's port model drives it (music/speaker_ports.h).
+    // SpeakerOn starts a fresh square wave of 1193180 / divisor Hz (a divisor of 0 counts as
+    // 65536), high first, in place of any tone; SpeakerOff falls silent. Both come from the tick
+    // and from the game thread; each call is applied whole, from the next sample the host plays
+    // (or, on a tick that the host runs on its sample clock, from that tick's own sample).
     virtual void SpeakerOn(uint16_t divisor) = 0;
     virtual void SpeakerOff() = 0;
 
-    // The PC timer tick (65536 / 1193180 s): the host runs `tick` on its own thread of control,
-    // never re-entered, until StopPeriodicTick returns. The callback holds its own lock.
+    // The PC timer tick, every 65536 / 1193180 s: the host runs `tick` on a thread of control of
+    // its own (a sound device's sample clock, a timer thread, or virtual time) by the rule of
+    // runtime/periodic_tick.h: never re-entered; start and stop from any thread, inside the
+    // tick too; a stop from outside returns once the callback is done and will not run again, so
+    // it must not be called while holding a lock the callback takes.
     virtual void StartPeriodicTick(std::function<void()> tick) = 0;
     virtual void StopPeriodicTick() = 0;
 };

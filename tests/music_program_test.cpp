@@ -45,8 +45,7 @@ TEST(MusicInTheProgram, EveryEndSilencesTheSpeakerAndStopsTheTick) {
         {"Esc, the normal end", [](HeadlessMachine& m) { m.host.Type("\x1b"); }, 0},
         {"Ctrl+Break, a signal or the window closed",
          [](HeadlessMachine& m) { m.host.RequestBreak(); }, 255},
-        {"drawing without a graphics screen",
-         [](HeadlessMachine& m) { m->graph.CloseGraph(); }, 1},
+        {"drawing without a graphics screen", [](HeadlessMachine& m) { m->graph.CloseGraph(); }, 1},
         {"an error stop", [](HeadlessMachine& m) { m->runtime.RunError(100, "test"); }, 100},
     };
     for (const Case& c : cases) {

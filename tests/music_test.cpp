@@ -2,14 +2,13 @@
 // trace row is a note text and what sounds after each tick from the first tick after PlayMusic
 // up to the tick that finds the sequencer idle: a divisor, or "-" for silence, with "*n" for n
 // ticks in a row.
-#include "music/music_player.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "music/music_player.h"
 #include "music/note_table.h"
 #include "music/speaker_ports.h"
 
@@ -20,8 +19,7 @@ TEST(NoteTable, HoldsTheDivisorsOfTheScaleFixedByItsTopNote) {
     NoteTable table{};
     BuildNoteTable(table);
     const std::pair<int, uint16_t> known[] = {
-        {0, 18019}, {2, 16053}, {7, 12027}, {28, 3576}, {48, 1126},
-        {57, 670},  {72, 282},  {83, 149},
+        {0, 18019}, {2, 16053}, {7, 12027}, {28, 3576}, {48, 1126}, {57, 670}, {72, 282}, {83, 149},
     };
     for (const auto& [index, divisor] : known) {
         EXPECT_EQ(table[index], divisor) << "index " << index;
@@ -38,7 +36,7 @@ TEST(SpeakerPorts, ToneOnAndToneOffTouchOnlyTheirBits) {
         uint8_t after;
     };
     const Case cases[] = {
-        {0x00, true, 0x03}, {0xF0, true, 0xF3}, {0xFC, true, 0xFF},
+        {0x00, true, 0x03},  {0xF0, true, 0xF3},  {0xFC, true, 0xFF},
         {0xFF, false, 0xF8}, {0x07, false, 0x00}, {0xAB, false, 0xA8},
     };
     for (const Case& c : cases) {

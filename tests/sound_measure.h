@@ -89,8 +89,8 @@ inline std::vector<double> Spectrum(const std::vector<float>& s, size_t begin, s
     std::vector<std::complex<double>> x(count);
     for (size_t i = 0; i < count; ++i) {
         const double t = 2.0 * std::numbers::pi * static_cast<double>(i) / count;
-        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
-                         0.01168 * std::cos(3 * t);
+        const double w =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         x[i] = w * s[begin + i];
     }
     for (size_t i = 1, j = 0; i < count; ++i) {

@@ -25,8 +25,7 @@ bool WriteWav(const std::string& path, const float* samples, int64_t count) {
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
-        std::cerr << "brakmor-notes: cannot write " << path << ": " << sf_strerror(nullptr)
-                  << "\n";
+        std::cerr << "brakmor-notes: cannot write " << path << ": " << sf_strerror(nullptr) << "\n";
         return false;
     }
     // Samples at full scale or beyond are clipped, not wrapped.
