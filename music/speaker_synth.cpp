@@ -184,6 +184,22 @@ void SpeakerSynth::Render(float* out, int count) {
         }
         out[i] = static_cast<float>(value);
     }
+    // After a tone the filters decay towards zero for ever; end that once it is far below
+    // hearing, so that silence is exact and no denormal numbers slow the callback down.
+    constexpr double kInaudible = 1e-9;
+    const auto quiet = [&](const Biquad& f) {
+        return std::abs(f.z1) < kInaudible && std::abs(f.z2) < kInaudible;
+    };
+    if (level_ == 0.0 && std::abs(integral_) < kInaudible && quiet(highPass_) && quiet(lowPass_)) {
+        bool pending = false;
+        for (double delta : deltas_) {
+            pending = pending || delta != 0.0;
+        }
+        if (!pending) {
+            integral_ = 0.0;
+            highPass_.z1 = highPass_.z2 = lowPass_.z1 = lowPass_.z2 = 0.0;
+        }
+    }
 }
 
 }  // namespace brakmor
