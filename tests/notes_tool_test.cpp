@@ -1,0 +1,101 @@
+// brakmor-notes as a user runs it: the trace, the WAV file it writes, and its refusals.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "music/speaker_synth.h"
+#include "test_support.h"
+
+namespace brakmor {
+namespace {
+
+using testing::ScratchFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+// Runs brakmor-notes with `arguments` (already quoted for the shell), standard error dropped.
+Outcome RunNotes(const std::string& arguments) {
+    const std::string command = std::string(BRAKMOR_NOTES) + " " + arguments + " 2>/dev/null";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return outcome;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        outcome.out.append(buffer, got);
+    }
+    const int status = ::pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+TEST(NotesTool, TracesTheDivisorAfterEachTickUntilIdle) {
+    const struct {
+        const char* arguments;
+        const char* trace;
+    } cases[] = {
+        {"--trace 'mf o0 l64;g'", "1 12027\n2 -\n"},
+        {"--trace 'T255L64CDE'", "1 1126\n2 1003\n3 894\n4 -\n"},
+        {"--trace ''", "1 -\n"},
+        {"--trace 'MSC'",
+         "1 1126\n2 1126\n3 1126\n4 1126\n5 1126\n6 1126\n7 1126\n8 -\n9 -\n10 -\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = RunNotes(c.arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, c.trace);
+    }
+}
+
+TEST(NotesTool, WritesA48kHzMono16BitWaveFromTheFirstTickToTheTail) {
+    ScratchFolder folder(false);
+    ASSERT_EQ(RunNotes("'T120 L8 CDEFGAB>C' -o scale.wav --tail 0.5").status, 0);
+    std::ifstream in("scale.wav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    const auto u16 = [&](size_t at) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                     static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    const auto u32 = [&](size_t at) { return uint32_t{u16(at)} | uint32_t{u16(at + 2)} << 16; };
+    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.data() + 8, 4), "WAVE");
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 1);  // mono
+    EXPECT_EQ(u32(24), 48000u);
+    EXPECT_EQ(u16(34), 16);
+    // Eight notes of 5 ticks, the tick that finds the end (tick 41), then half a second.
+    const int64_t expected = TickStartSample(41) + 24000;
+    EXPECT_EQ(std::string(bytes.data() + 36, 4), "data");
+    EXPECT_EQ(u32(40), static_cast<uint32_t>(expected * 2));
+}
+
+TEST(NotesTool, RefusesWhatItCannotDo) {
+    ScratchFolder folder(false);
+    EXPECT_NE(RunNotes("'C'").status, 0);                          // neither -o nor --trace
+    EXPECT_NE(RunNotes("").status, 0);                             // no text
+    EXPECT_EQ(RunNotes("'C' -o no/such/folder/x.wav").status, 1);  // cannot write
+    EXPECT_FALSE(std::filesystem::exists("no"));
+    // A piece longer than the limit stops at its last tick, 18.2 ticks a second.
+    const Outcome limited = RunNotes("--trace --limit 1 'T32L1C'");
+    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(std::count(limited.out.begin(), limited.out.end(), '\n'), 19);
+    EXPECT_TRUE(limited.out.ends_with("\n19 1126\n"));
+}
+
+}  // namespace
+}  // namespace brakmor
