@@ -12,10 +12,12 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kBell = 7;
-// How long a blocking key read sleeps between looks at the host when nothing arrives.
+// The longest a key wait sleeps between looks at the host; the host wakes it sooner when a key
+// arrives or a frame is due.
 constexpr int64_t kKeyWaitMicros = 50'000;
-// A loop that only polls KeyPressed yields this long per empty poll, so it does not burn a core.
-constexpr int64_t kIdlePollMicros = 1'000;
+// Empty KeyPressed polls in a row with nothing drawn in between that make a loop one that only
+// waits for a key.
+constexpr int kBusyPolls = 3;
 
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
@@ -94,16 +96,16 @@ void Crt::ClrScr() {
     }
     video_.text.cursorColumn = 1;
     video_.text.cursorRow = 1;
-    video_.Touch();
+    video_.MarkText(1, 1, kTextColumns, kTextRows);
 }
 
 void Crt::GotoXY(int16_t column, int16_t row) {
     if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) {
         return;
     }
+    // Only the cursor moves, which the host draws over the picture by itself.
     video_.text.cursorColumn = column;
     video_.text.cursorRow = row;
-    video_.Touch();
 }
 
 void Crt::LineFeed() {
@@ -120,6 +122,7 @@ void Crt::LineFeed() {
     for (int column = 1; column <= kTextColumns; ++column) {
         text.At(column, kTextRows) = {' ', textAttr_};
     }
+    video_.MarkText(1, 1, kTextColumns, kTextRows);
 }
 
 void Crt::PutChar(uint8_t c) {
@@ -144,6 +147,7 @@ void Crt::PutChar(uint8_t c) {
             return;
         default:
             text.At(text.cursorColumn, text.cursorRow) = {c, textAttr_};
+            video_.MarkText(text.cursorColumn, text.cursorRow, text.cursorColumn, text.cursorRow);
             if (++text.cursorColumn > kTextColumns) {
                 text.cursorColumn = 1;
                 LineFeed();
@@ -158,7 +162,6 @@ void Crt::Output(std::string_view text) {
     for (const char c : text) {
         PutChar(static_cast<uint8_t>(c));
     }
-    video_.Touch();
 }
 
 void Crt::CheckBreak() {
@@ -173,7 +176,6 @@ void Crt::CheckBreak() {
 }
 
 void Crt::Write(std::string_view text) {
-    emptyPolls_ = 0;
     Output(text);
     CheckBreak();
 }
@@ -183,7 +185,6 @@ void Crt::Write(int32_t value) {
 }
 
 void Crt::WriteLn(std::string_view text) {
-    emptyPolls_ = 0;
     Output(text);
     Output("\r\n");
     CheckBreak();
@@ -208,8 +209,16 @@ bool Crt::KeyPressed() {
         return true;
     }
     host_.Present();
-    if (++emptyPolls_ > 1) {
-        host_.WaitForInput(kIdlePollMicros);
+    // KeyPressed itself never waits for a key. But a loop that does nothing else than poll it
+    // would burn a core, so once polls come back to back with nothing drawn in between, each
+    // sleeps until the host has input or a frame to show. A loop that works (the game, which
+    // draws every tick) never sleeps here.
+    if (video_.version != versionAtPoll_) {
+        versionAtPoll_ = video_.version;
+        emptyPolls_ = 0;
+    }
+    if (++emptyPolls_ > kBusyPolls) {
+        host_.WaitForInput(kKeyWaitMicros);
     }
     return false;
 }

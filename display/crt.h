@@ -69,7 +69,8 @@ private:
     std::deque<uint8_t> keyBuffer_;
     bool breakPending_ = false;
     bool closed_ = false;
-    int emptyPolls_ = 0;  // KeyPressed calls in a row that found nothing
+    int emptyPolls_ = 0;          // KeyPressed calls in a row that found nothing
+    uint64_t versionAtPoll_ = 0;  // the video memory's version at the last of them
 };
 
 // The value of a run of non-blank characters as ReadLn takes it: an optional sign, then decimal

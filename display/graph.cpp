@@ -2,8 +2,10 @@
 #include "display/graph.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -76,7 +78,7 @@ void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
     video_.graphics.palette = *palette;
     video_.graphics.pixels.fill(state_.backgroundColor);
     video_.mode = VideoMode::Graphics;
-    video_.Touch();
+    video_.MarkAll();
 }
 
 void Graph::SetColor(uint16_t color) {
@@ -97,12 +99,13 @@ void Graph::Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const int32_t right = std::min<int32_t>(std::max(x1, x2), kScreenWidth - 1);
     const int32_t top = std::max<int32_t>(std::min(y1, y2), 0);
     const int32_t bottom = std::min<int32_t>(std::max(y1, y2), kScreenHeight - 1);
-    for (int32_t y = top; y <= bottom; ++y) {
-        for (int32_t x = left; x <= right; ++x) {
-            video_.graphics.At(x, y) = color;
-        }
+    if (left > right || top > bottom) {
+        return;
     }
-    video_.Touch();
+    for (int32_t y = top; y <= bottom; ++y) {
+        std::memset(&video_.graphics.At(left, y), color, static_cast<size_t>(right - left + 1));
+    }
+    video_.MarkGraphics({left, top, right + 1, bottom + 1});
 }
 
 void Graph::Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -130,7 +133,8 @@ void Graph::Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             y += stepY;
         }
     }
-    video_.Touch();
+    video_.MarkGraphics({std::min<int>(x1, x2), std::min<int>(y1, y2), std::max<int>(x1, x2) + 1,
+                         std::max<int>(y1, y2) + 1});
 }
 
 void Graph::Circle(int16_t centreX, int16_t centreY, uint16_t radius) {
@@ -139,6 +143,8 @@ void Graph::Circle(int16_t centreX, int16_t centreY, uint16_t radius) {
     const int64_t a = radius;
     const int64_t b = static_cast<int64_t>(radius) * kAspect / 10000;
     const uint8_t color = state_.color;
+    video_.MarkGraphics({static_cast<int>(centreX - a), static_cast<int>(centreY - b),
+                         static_cast<int>(centreX + a + 1), static_cast<int>(centreY + b + 1)});
     const auto plot4 = [&](int64_t dx, int64_t dy) {
         Plot(static_cast<int32_t>(centreX + dx), static_cast<int32_t>(centreY + dy), color);
         Plot(static_cast<int32_t>(centreX - dx), static_cast<int32_t>(centreY + dy), color);
@@ -149,7 +155,6 @@ void Graph::Circle(int16_t centreX, int16_t centreY, uint16_t radius) {
         for (int64_t dx = 0; dx <= a; ++dx) {
             plot4(dx, 0);
         }
-        video_.Touch();
         return;
     }
     // Kennedy's integer ellipse: the first run steps y while the slope is steeper than -1, the
@@ -196,7 +201,6 @@ void Graph::Circle(int16_t centreX, int16_t centreY, uint16_t radius) {
             changeY += twoASquare;
         }
     }
-    video_.Touch();
 }
 
 uint16_t Graph::GetPixel(int16_t x, int16_t y) {
@@ -209,20 +213,31 @@ uint16_t Graph::GetPixel(int16_t x, int16_t y) {
 
 void Graph::OutTextXY(int16_t x, int16_t y, std::string_view text) {
     RequireScreen();
+    const uint8_t color = state_.color;
+    // The glyph rows and columns that lie on the screen.
+    const int32_t firstRow = std::max<int32_t>(0, -int32_t{y});
+    const int32_t endRow = std::min<int32_t>(kGraphicsFontHeight, kScreenHeight - int32_t{y});
     int32_t cellX = x;
     for (const char c : text) {
-        const uint8_t* glyph = &kGraphicsFont[static_cast<size_t>(static_cast<unsigned char>(c)) *
-                                              kGraphicsFontHeight];
-        for (int row = 0; row < kGraphicsFontHeight; ++row) {
-            for (int column = 0; column < 8; ++column) {
-                if (glyph[row] & (0x80 >> column)) {
-                    Plot(cellX + column, int32_t{y} + row, state_.color);
+        const int32_t firstColumn = std::max<int32_t>(0, -cellX);
+        const int32_t endColumn = std::min<int32_t>(8, kScreenWidth - cellX);
+        if (firstColumn < endColumn) {
+            const uint8_t* glyph =
+                &kGraphicsFont[static_cast<size_t>(static_cast<unsigned char>(c)) *
+                               kGraphicsFontHeight];
+            for (int32_t row = firstRow; row < endRow; ++row) {
+                uint8_t* line = &video_.graphics.At(0, int32_t{y} + row);
+                const uint8_t bits = glyph[row];
+                for (int32_t column = firstColumn; column < endColumn; ++column) {
+                    if (bits & (0x80 >> column)) {
+                        line[cellX + column] = color;
+                    }
                 }
             }
         }
         cellX += 8;
     }
-    video_.Touch();
+    video_.MarkGraphics({x, y, cellX, int32_t{y} + kGraphicsFontHeight});
 }
 
 void Graph::PutImage(int16_t x, int16_t y, std::span<const uint8_t> image, uint16_t mode) {
@@ -235,35 +250,39 @@ void Graph::PutImage(int16_t x, int16_t y, std::span<const uint8_t> image, uint1
     }
     RequireScreen();
     // Whatever its header claims, only the rows the block really holds are drawn.
-    const int64_t rowsHeld =
-        static_cast<int64_t>(image.size() - kImageHeaderSize) / header.bytesPerRow;
-    const int64_t rows = std::min<int64_t>({header.height, rowsHeld, int64_t{kScreenHeight} - y});
+    const int64_t rowsHeld = std::min<int64_t>(
+        header.height, static_cast<int64_t>(image.size() - kImageHeaderSize) / header.bytesPerRow);
+    const int64_t rows = std::min<int64_t>(rowsHeld, int64_t{kScreenHeight} - y);
+    if (rows <= 0) {
+        return;
+    }
+    const std::span<const uint8_t> decoded = decodedImages_.Colours(image, header, rowsHeld);
+    const auto width = static_cast<size_t>(header.width);
     for (int64_t row = 0; row < rows; ++row) {
-        const auto rowBytes =
-            image.subspan(static_cast<size_t>(kImageHeaderSize + row * header.bytesPerRow),
-                          static_cast<size_t>(header.bytesPerRow));
-        for (int32_t column = 0; column < header.width; ++column) {
-            const uint8_t source = ImagePixel(rowBytes, header, column);
-            uint8_t& target = video_.graphics.At(x + column, static_cast<int32_t>(y + row));
-            switch (mode) {
-                case 1:
-                    target ^= source;
-                    break;
-                case 2:
-                    target |= source;
-                    break;
-                case 3:
-                    target &= source;
-                    break;
-                case 4:
-                    target = static_cast<uint8_t>(~source & 0x0F);
-                    break;
-                default:
-                    target = source;
-            }
+        const uint8_t* colours = decoded.data() + static_cast<size_t>(row) * width;
+        uint8_t* target = &video_.graphics.At(x, static_cast<int32_t>(y + row));
+        switch (mode) {
+            case 1:
+                for (size_t i = 0; i < width; ++i)
+                    target[i] ^= colours[i];
+                break;
+            case 2:
+                for (size_t i = 0; i < width; ++i)
+                    target[i] |= colours[i];
+                break;
+            case 3:
+                for (size_t i = 0; i < width; ++i)
+                    target[i] &= colours[i];
+                break;
+            case 4:
+                for (size_t i = 0; i < width; ++i)
+                    target[i] = static_cast<uint8_t>(~colours[i] & 0x0F);
+                break;
+            default:
+                std::memcpy(target, colours, width);
         }
     }
-    video_.Touch();
+    video_.MarkGraphics({x, y, x + header.width, static_cast<int>(y + rows)});
 }
 
 void Graph::CloseGraph() {
@@ -278,7 +297,7 @@ void Graph::CloseGraph() {
     video_.text.cursorColumn = 1;
     video_.text.cursorRow = 1;
     video_.mode = VideoMode::Text;
-    video_.Touch();
+    video_.MarkAll();
 }
 
 }  // namespace brakmor

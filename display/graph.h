@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "display/crt.h"
+#include "display/decoded_images.h"
 #include "runtime/runtime.h"
 #include "runtime/video.h"
 
@@ -76,6 +77,7 @@ private:
     Video& video_;
     Crt& crt_;
     GraphState state_;
+    DecodedImages decodedImages_;
 };
 
 }  // namespace brakmor

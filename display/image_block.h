@@ -26,6 +26,12 @@ bool ReadImageHeader(std::span<const uint8_t> block, ImageHeader& header);
 // The colour of pixel x of the given row, which must lie inside the block.
 uint8_t ImagePixel(std::span<const uint8_t> row, const ImageHeader& header, int32_t x);
 
+// The colours of a whole row (header.bytesPerRow bytes of the block), eight pixels at a time:
+// `colours` receives header.width colours and may be written up to the next multiple of 8, so it
+// must hold header.bytesPerPlaneRow * 8 bytes.
+void DecodeImageRow(std::span<const uint8_t> row, const ImageHeader& header,
+                    std::span<uint8_t> colours);
+
 // Builds a block from colour indices, row by row (width * height entries).
 std::vector<uint8_t> EncodeImageBlock(int width, int height, std::span<const uint8_t> colours);
 

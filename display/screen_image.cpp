@@ -1,33 +1,52 @@
-// Drawing the active screen as RGB.
+// The active screen as colour indices and as RGB.
 #include "display/screen_image.h"
+
+#include <algorithm>
 
 #include "display/font.h"
 
 namespace brakmor {
 
-void DrawScreenImage(const Video& video, std::span<Rgb, kScreenPixels> image) {
+static_assert(kTextCellWidth == 8 && kTextCellHeight == kTextFontHeight,
+              "the text screen is drawn with the 8x14 font");
+
+const std::array<Rgb, kPaletteSize>& ActivePalette(const Video& video) {
+    return video.mode == VideoMode::Graphics ? video.graphics.palette : kEgaPalette;
+}
+
+void ScreenRowIndices(const Video& video, int y, int x0, int x1, uint8_t* indices) {
     if (video.mode == VideoMode::Graphics) {
-        for (size_t i = 0; i < image.size(); ++i) {
-            image[i] = video.graphics.palette[video.graphics.pixels[i] & 0x0F];
+        const uint8_t* row = &video.graphics.pixels[static_cast<size_t>(y * kScreenWidth)];
+        for (int x = x0; x < x1; ++x) {
+            *indices++ = row[x] & 0x0F;
         }
         return;
     }
-    const TextScreen& text = video.text;
-    for (int row = 1; row <= kTextRows; ++row) {
-        for (int column = 1; column <= kTextColumns; ++column) {
-            const TextCell& cell = text.At(column, row);
-            // Sixteen background colours: the attribute's top bit is brightness, not blinking.
-            const Rgb foreground = kEgaPalette[cell.attribute & 0x0F];
-            const Rgb background = kEgaPalette[cell.attribute >> 4];
-            for (int y = 0; y < kTextFontHeight; ++y) {
-                const uint8_t bits =
-                    kTextFont[static_cast<size_t>(cell.character) * kTextFontHeight + y];
-                Rgb* out = &image[static_cast<size_t>(
-                    ((row - 1) * kTextFontHeight + y) * kScreenWidth + (column - 1) * 8)];
-                for (int x = 0; x < 8; ++x) {
-                    out[x] = (bits & (0x80 >> x)) ? foreground : background;
-                }
-            }
+    const int row = y / kTextCellHeight + 1;
+    const int line = y % kTextCellHeight;
+    for (int x = x0; x < x1;) {
+        const int column = x / kTextCellWidth;
+        const TextCell& cell = video.text.At(column + 1, row);
+        // Sixteen background colours: the attribute's top bit is brightness, not blinking.
+        const auto foreground = static_cast<uint8_t>(cell.attribute & 0x0F);
+        const auto background = static_cast<uint8_t>(cell.attribute >> 4);
+        const uint8_t bits = kTextFont[static_cast<size_t>(cell.character) * kTextFontHeight +
+                                       static_cast<size_t>(line)];
+        const int end = std::min(x1, (column + 1) * kTextCellWidth);
+        for (; x < end; ++x) {
+            *indices++ = (bits & (0x80 >> (x % kTextCellWidth))) ? foreground : background;
+        }
+    }
+}
+
+void DrawScreenImage(const Video& video, std::span<Rgb, kScreenPixels> image) {
+    const auto& palette = ActivePalette(video);
+    std::array<uint8_t, kScreenWidth> indices;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        ScreenRowIndices(video, y, 0, kScreenWidth, indices.data());
+        for (int x = 0; x < kScreenWidth; ++x) {
+            image[static_cast<size_t>(y * kScreenWidth + x)] =
+                palette[indices[static_cast<size_t>(x)]];
         }
     }
 }

@@ -212,6 +212,45 @@ TEST_F(GraphTest, PutImageCopiesTheBlockAtItsCorner) {
     EXPECT_EQ(At(5, 10), 1);
 }
 
+TEST_F(GraphTest, PutImageCombinesEveryPixelByItsModeAtEveryWidth) {
+    // Widths around whole plane bytes, the widest ships, and the whole screen; every mode over a
+    // background of all sixteen colours, against the picture read back pixel by pixel.
+    for (const int width : {1, 7, 8, 9, 15, 16, 17, 100, 640}) {
+        for (uint16_t mode = 0; mode <= 5; ++mode) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << ", mode " << mode);
+            const int height = 3;
+            std::vector<uint8_t> colours(static_cast<size_t>(width * height));
+            for (size_t i = 0; i < colours.size(); ++i)
+                colours[i] = static_cast<uint8_t>((i * 5 + i / 3) % 16);
+            const auto block = EncodeImageBlock(width, height, colours);
+            const int16_t left = width == 640 ? 0 : 3;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < kScreenWidth; ++x)
+                    m->video.graphics.At(x, y) = static_cast<uint8_t>((x + 3 * y) % 16);
+            const auto before = m->video.graphics.pixels;
+            graph().PutImage(left, 2, block, mode);
+            for (int y = 0; y < 10; ++y) {
+                for (int x = 0; x < kScreenWidth; ++x) {
+                    const uint8_t old = before[static_cast<size_t>(y * kScreenWidth + x)];
+                    uint8_t expected = old;
+                    if (y >= 2 && y < 2 + height && x >= left && x < left + width) {
+                        const uint8_t source =
+                            colours[static_cast<size_t>((y - 2) * width + x - left)];
+                        const uint8_t byMode[] = {source,
+                                                  static_cast<uint8_t>(old ^ source),
+                                                  static_cast<uint8_t>(old | source),
+                                                  static_cast<uint8_t>(old & source),
+                                                  static_cast<uint8_t>(~source & 0x0F),
+                                                  source};
+                        expected = byMode[mode];
+                    }
+                    ASSERT_EQ(At(x, y), expected) << "at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GraphTest, PutImageDrawsNothingOutsideTheScreenAndCutsRowsBelowIt) {
     struct Case {
         int16_t x, y;
