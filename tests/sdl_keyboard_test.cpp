@@ -59,7 +59,7 @@ TEST(TranslateKeyDown, GivesThePcCodesOfEachKey) {
         {"delete", SDLK_DELETE, KMOD_NONE, false, Extended(83)},
         {"f1", SDLK_F1, KMOD_NONE, false, Extended(59)},
         {"f10", SDLK_F10, KMOD_NONE, false, Extended(68)},
-        {"f12", SDLK_F12, KMOD_NONE, false, Extended(134)},
+        {"f11", SDLK_F11, KMOD_NONE, false, Extended(133)},
         {"held right repeats", SDLK_RIGHT, KMOD_NONE, true, Extended(77)},
         // The keypad is the cursor block with Num Lock off; with it on, text brings digits.
         {"keypad 8, num lock off", SDLK_KP_8, KMOD_NONE, false, Extended(72)},
@@ -75,6 +75,11 @@ TEST(TranslateKeyDown, GivesThePcCodesOfEachKey) {
         {"alt enter", SDLK_RETURN, KMOD_LALT, false, {Kind::ToggleFullscreen}},
         {"alt keypad enter", SDLK_KP_ENTER, KMOD_RALT, false, {Kind::ToggleFullscreen}},
         {"held alt enter", SDLK_RETURN, KMOD_LALT, true, {}},
+        // PrintScreen and F12 take screenshots, once per press; the program sees neither.
+        {"print screen", SDLK_PRINTSCREEN, KMOD_NONE, false, {Kind::Screenshot}},
+        {"f12", SDLK_F12, KMOD_NONE, false, {Kind::Screenshot}},
+        {"ctrl f12", SDLK_F12, KMOD_LCTRL, false, {Kind::Screenshot}},
+        {"held print screen", SDLK_PRINTSCREEN, KMOD_NONE, true, {}},
         // Keys a PC buffers nothing for.
         {"shift alone", SDLK_LSHIFT, KMOD_LSHIFT, false, {}},
         {"caps lock", SDLK_CAPSLOCK, KMOD_NONE, false, {}},

@@ -1,7 +1,6 @@
 // brakmor-run: the real program flow on the headless host, on virtual time, as fast as the
 // machine allows. It types the prompt line, answers the mission text's key wait with a blank
 // and the final line with Enter, feeds keys by tick, and reports what the run left behind.
-#include <png.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "display/png_file.h"
 #include "display/screen_image.h"
 #include "game/program.h"
 #include "hosts/headless/headless_host.h"
@@ -70,15 +70,10 @@ std::multimap<int32_t, std::string> ParseKeyScript(const std::string& script) {
     return keys;
 }
 
-bool WritePng(const Video& video, const std::string& path) {
+bool WriteScreenPng(const Video& video, const std::string& path, std::string& error) {
     std::vector<Rgb> screen(kScreenPixels);
     DrawScreenImage(video, std::span<Rgb, kScreenPixels>(screen.data(), kScreenPixels));
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kScreenWidth;
-    image.height = kScreenHeight;
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, screen.data(), 0, nullptr) != 0;
+    return WritePng(path, kScreenWidth, kScreenHeight, screen, error);
 }
 
 // The fields of GameState as JSON members, without the braces, for --state and --trace-state.
@@ -141,8 +136,9 @@ public:
         }
         if (const auto wanted = pictures_.find(tick); wanted != pictures_.end()) {
             for (const std::string& path : wanted->second) {
-                if (!WritePng(machine.video, path)) {
-                    std::cerr << "brakmor-run: cannot write " << path << "\n";
+                std::string error;
+                if (!WriteScreenPng(machine.video, path, error)) {
+                    std::cerr << "brakmor-run: cannot write " << path << ": " << error << "\n";
                 }
             }
         }

@@ -8,7 +8,6 @@
 //                                           fonts (.psf or .psf.gz), searched in order per glyph
 //
 // Fails with a message and status 1 on any malformed input.
-#include <png.h>
 #include <zlib.h>
 
 #include <array>
@@ -24,6 +23,7 @@
 #include "display/driver_file.h"
 #include "display/font.h"
 #include "display/image_block.h"
+#include "display/png_file.h"
 #include "runtime/cp437.h"
 #include "runtime/video.h"
 
@@ -110,34 +110,24 @@ void WriteIcon(const Picture& picture, const std::string& path, int size) {
         std::min(size / static_cast<double>(picture.width), size / (picture.height * pixelHeight));
     const double offsetX = (size - picture.width * scale) / 2;
     const double offsetY = (size - picture.height * pixelHeight * scale) / 2;
-    std::vector<uint8_t> rgba(static_cast<size_t>(size * size * 4), 0);
+    std::vector<Rgb> pixels(static_cast<size_t>(size) * static_cast<size_t>(size));
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            uint8_t* out = &rgba[static_cast<size_t>((y * size + x) * 4)];
-            const auto paint = [out](const Rgb& rgb) {
-                out[0] = rgb.r;
-                out[1] = rgb.g;
-                out[2] = rgb.b;
-                out[3] = 255;
-            };
-            paint(brakmor::kEgaPalette[1]);
+            Rgb& out = pixels[static_cast<size_t>(y * size + x)];
+            out = brakmor::kEgaPalette[1];
             const int sourceX = static_cast<int>((x + 0.5 - offsetX) / scale);
             const int sourceY = static_cast<int>((y + 0.5 - offsetY) / (scale * pixelHeight));
             if (x + 0.5 < offsetX || y + 0.5 < offsetY || sourceX < 0 || sourceY < 0 ||
                 sourceX >= picture.width || sourceY >= picture.height) {
                 continue;
             }
-            paint(brakmor::kEgaPalette[picture.colours[static_cast<size_t>(sourceY * picture.width +
-                                                                           sourceX)]]);
+            out = brakmor::kEgaPalette[picture.colours[static_cast<size_t>(sourceY * picture.width +
+                                                                           sourceX)]];
         }
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-        Fail("cannot write " + path + ": " + image.message);
+    std::string error;
+    if (!brakmor::WritePng(path, size, size, pixels, error)) {
+        Fail("cannot write " + path + ": " + error);
     }
 }
 

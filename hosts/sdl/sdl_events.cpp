@@ -10,6 +10,7 @@
 
 #include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_process.h"
+#include "hosts/sdl/sdl_screenshot.h"
 #include "runtime/cp437.h"
 
 namespace brakmor {
@@ -112,6 +113,9 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                     break;
                 case KeyAction::Kind::ToggleFullscreen:
                     video_.ToggleFullscreen();
+                    break;
+                case KeyAction::Kind::Screenshot:
+                    TakeScreenshots(video_);
                     break;
                 case KeyAction::Kind::None:
                     break;

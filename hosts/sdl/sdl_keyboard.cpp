@@ -12,12 +12,12 @@ struct ExtendedKey {
     uint8_t scanCode;
 };
 
-constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
+constexpr std::array<ExtendedKey, 21> kExtendedKeys = {{
     {SDLK_UP, 72},   {SDLK_DOWN, 80},   {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
     {SDLK_END, 79},  {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
     {SDLK_F1, 59},   {SDLK_F2, 60},     {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
     {SDLK_F6, 64},   {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_F11, 133}, {SDLK_F12, 134},
+    {SDLK_F11, 133},
 }};
 
 // The keypad with Num Lock off is the cursor block, as on a PC; with it on, text input brings
@@ -64,6 +64,9 @@ KeyAction TranslateKeyDown(SDL_Keycode key, uint16_t modifiers, bool repeat) {
     }
     if (key == SDLK_PAUSE || (ctrl && key == SDLK_CANCEL) || (ctrl && !alt && key == SDLK_c)) {
         return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Break};
+    }
+    if (key == SDLK_PRINTSCREEN || key == SDLK_F12) {
+        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Screenshot};
     }
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
         return Code(static_cast<uint8_t>(key - SDLK_a + 1));  // no text comes for these

@@ -17,6 +17,7 @@ struct KeyAction {
         Codes,             // `count` key codes; an extended key is 0 and then its scan code
         Break,             // Ctrl+Break or Ctrl+C
         ToggleFullscreen,  // Alt+Enter, for the window rather than the program
+        Screenshot,        // PrintScreen or F12: pictures of the screen, for the window too
     };
     Kind kind = Kind::None;
     std::array<uint8_t, 2> codes{};

@@ -411,7 +411,28 @@ void SdlVideo::Draw(const CursorMark& cursor) {
         SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
         SDL_RenderFillRect(renderer_, &bar);
     }
+    if (capture_ != nullptr) {
+        // Before presenting: afterwards the back buffer's contents are undefined.
+        capture_->pixels->resize(static_cast<size_t>(frame.w) * static_cast<size_t>(frame.h));
+        capture_->done = SDL_RenderReadPixels(renderer_, &frame, SDL_PIXELFORMAT_RGB24,
+                                              capture_->pixels->data(), frame.w * 3) == 0;
+        capture_->width = frame.w;
+        capture_->height = frame.h;
+    }
     SDL_RenderPresent(renderer_);
+}
+
+bool SdlVideo::CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height) {
+    Capture capture{&pixels};
+    capture_ = &capture;
+    // A frame now, whatever the pacing says.
+    redrawNeeded_ = true;
+    nextFrameMicros_ = 0;
+    Present();
+    capture_ = nullptr;
+    width = capture.width;
+    height = capture.height;
+    return capture.done;
 }
 
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {

@@ -51,6 +51,12 @@ public:
     void HandleRenderEvent(uint32_t type);
     void ToggleFullscreen();
 
+    // The video memory the window shows; null before Attach.
+    const Video* shownVideo() const { return video_; }
+    // Draws a frame now and reads back its 4:3 picture, letterbox left out, exactly as the
+    // window shows it: `width` x `height` RGB pixels, row by row. False when it cannot be read.
+    bool CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height);
+
 private:
     // The text cursor as it is drawn: over the picture, so that its blinking costs one copy.
     struct CursorMark {
@@ -102,6 +108,15 @@ private:
     int64_t nextFrameMicros_ = 0;
     int64_t lastFrameMicros_ = 0;
     int64_t drawCostMicros_ = 2'000;  // a running average of what a frame takes to draw
+
+    // While CaptureFrame draws: where the frame's pixels go, read before it is presented.
+    struct Capture {
+        std::vector<Rgb>* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        bool done = false;
+    };
+    Capture* capture_ = nullptr;
 };
 
 }  // namespace brakmor
