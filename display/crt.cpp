@@ -1,6 +1,7 @@
 // The text console over video memory and the host's keys.
 #include "display/crt.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace brakmor {
@@ -237,8 +238,25 @@ uint8_t Crt::ReadKey() {
     return code;
 }
 
-std::string Crt::ReadLine() {
+ConsoleWait Crt::Waiting() const {
+    if (lineBeingRead_ == nullptr) {
+        return ConsoleWait::Keys;
+    }
+    if (!readingNumber_) {
+        return ConsoleWait::Line;
+    }
+    const bool blank = std::all_of(lineBeingRead_->begin(), lineBeingRead_->end(), IsBlank);
+    return blank ? ConsoleWait::Number : ConsoleWait::NumberTyped;
+}
+
+std::string Crt::ReadLine(bool number) {
     std::string line;
+    struct Reading {
+        Crt& crt;
+        ~Reading() { crt.lineBeingRead_ = nullptr; }
+    } reading{*this};
+    lineBeingRead_ = &line;
+    readingNumber_ = number;
     const auto eraseOne = [&] {
         line.pop_back();
         Write("\b \b");
@@ -266,12 +284,12 @@ std::string Crt::ReadLine() {
 }
 
 void Crt::ReadLn() {
-    ReadLine();
+    ReadLine(false);
 }
 
 int32_t Crt::ReadLnInteger() {
     while (true) {
-        const std::string line = ReadLine();
+        const std::string line = ReadLine(true);
         size_t start = 0;
         while (start < line.size() && IsBlank(line[start]))
             ++start;

@@ -51,6 +51,7 @@ public:
     void Key(uint8_t code) override;
     void Break() override;
     bool HasKeyRoom() const override { return keyBuffer_.size() < kKeyBufferSize; }
+    ConsoleWait Waiting() const override;
 
     uint8_t textAttr() const { return textAttr_; }
     bool closed() const { return closed_; }
@@ -60,7 +61,7 @@ private:
     void LineFeed();
     void Output(std::string_view text);  // writes without the break check
     void CheckBreak();
-    std::string ReadLine();
+    std::string ReadLine(bool number);
 
     Runtime& runtime_;
     Video& video_;
@@ -71,6 +72,8 @@ private:
     bool closed_ = false;
     int emptyPolls_ = 0;          // KeyPressed calls in a row that found nothing
     uint64_t versionAtPoll_ = 0;  // the video memory's version at the last of them
+    const std::string* lineBeingRead_ = nullptr;
+    bool readingNumber_ = false;
 };
 
 // The value of a run of non-blank characters as ReadLn takes it: an optional sign, then decimal

@@ -16,6 +16,14 @@
 
 namespace brakmor {
 
+// What the console is reading: devices that are not a keyboard (a gamepad) type what fits it.
+enum class ConsoleWait {
+    Keys,         // single keys, or nothing in particular
+    Line,         // a line that is thrown away
+    Number,       // a line with a number, nothing but blanks typed on it yet
+    NumberTyped,  // a line with a number, something typed on it
+};
+
 // Where a host delivers what the user did: PC key codes (an extended key arrives as 0 and then
 // its scan code) and requests to stop the program (Ctrl+Break, Ctrl+C, window closed, signals).
 class InputSink {
@@ -24,6 +32,7 @@ public:
     virtual void Break() = 0;
     // A host hands over keys only while there is room, and keeps the rest for later calls.
     virtual bool HasKeyRoom() const = 0;
+    virtual ConsoleWait Waiting() const { return ConsoleWait::Keys; }
 
 protected:
     ~InputSink() = default;

@@ -74,7 +74,9 @@ void PeriodicTick::Start(TickSlot::Callback tick) {
     slot_.Set(std::move(tick));
     {
         std::lock_guard lock(mutex_);
-        deadline_ = std::chrono::steady_clock::now() + period_;
+        const auto now = std::chrono::steady_clock::now();
+        deadline_ = now + period_;
+        heldSince_ = now;  // a start during a hold counts its wait from here
         ++starts_;
         if (!thread_.joinable()) {
             thread_ = std::thread([this] { Loop(); });
@@ -90,17 +92,37 @@ void PeriodicTick::Stop() {
     wake_.notify_all();
 }
 
+void PeriodicTick::Hold() {
+    std::lock_guard lock(mutex_);
+    if (!held_) {
+        held_ = true;
+        heldSince_ = std::chrono::steady_clock::now();
+    }
+}
+
+void PeriodicTick::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!held_) {
+            return;
+        }
+        held_ = false;
+        deadline_ += std::chrono::steady_clock::now() - heldSince_;
+    }
+    wake_.notify_all();
+}
+
 void PeriodicTick::Loop() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
-        if (!slot_.IsSet()) {
+        if (!slot_.IsSet() || held_) {
             wake_.wait(lock);
             continue;
         }
         const uint64_t schedule = starts_;
         const auto due = deadline_;
         const bool changed = wake_.wait_until(
-            lock, due, [&] { return quit_ || starts_ != schedule || !slot_.IsSet(); });
+            lock, due, [&] { return quit_ || held_ || starts_ != schedule || !slot_.IsSet(); });
         if (changed) {
             continue;
         }

@@ -55,7 +55,9 @@ private:
 
 // The PC timer tick on a thread of its own, at absolute deadlines one period apart (no drift).
 // After a long stall (a suspended machine) it goes on from now instead of catching up in a
-// burst, as the PC too loses ticks it could not take.
+// burst, as the PC too loses ticks it could not take. A hold (the machine paused) is no stall:
+// the schedule waits and then goes on with the deadline it held, moved by the length of the
+// hold, so no tick is lost or added and the time to the next one is what it was.
 class PeriodicTick {
 public:
     explicit PeriodicTick(
@@ -69,6 +71,9 @@ public:
     void Start(TickSlot::Callback tick);
     void Stop();
     bool IsRunning() const { return slot_.IsSet(); }
+    // While held, no tick runs (one already running finishes). Any thread; not nested.
+    void Hold();
+    void Release();
 
 private:
     void Loop();
@@ -79,6 +84,8 @@ private:
     std::condition_variable wake_;
     std::chrono::steady_clock::time_point deadline_;
     uint64_t starts_ = 0;  // counts Start calls, so that the loop sees a new schedule
+    bool held_ = false;
+    std::chrono::steady_clock::time_point heldSince_;
     bool quit_ = false;
     std::thread thread_;  // started by the first Start, ended by the destructor
 };

@@ -57,7 +57,7 @@ TEST(TranslateKeyDown, GivesThePcCodesOfEachKey) {
         {"up", SDLK_UP, KMOD_NONE, false, Extended(72)},
         {"left", SDLK_LEFT, KMOD_NONE, false, Extended(75)},
         {"delete", SDLK_DELETE, KMOD_NONE, false, Extended(83)},
-        {"f1", SDLK_F1, KMOD_NONE, false, Extended(59)},
+        {"f2", SDLK_F2, KMOD_NONE, false, Extended(60)},
         {"f10", SDLK_F10, KMOD_NONE, false, Extended(68)},
         {"f11", SDLK_F11, KMOD_NONE, false, Extended(133)},
         {"held right repeats", SDLK_RIGHT, KMOD_NONE, true, Extended(77)},
@@ -65,11 +65,21 @@ TEST(TranslateKeyDown, GivesThePcCodesOfEachKey) {
         {"keypad 8, num lock off", SDLK_KP_8, KMOD_NONE, false, Extended(72)},
         {"keypad period, num lock off", SDLK_KP_PERIOD, KMOD_NONE, false, Extended(83)},
         {"keypad 8, num lock on", SDLK_KP_8, KMOD_NUM, false, {}},
-        // Breaks: Ctrl+C, Ctrl+Break, Pause; once per press, not for a held key.
+        // Breaks: Ctrl+C, Ctrl+Break, Ctrl+Pause; once per press, not for a held key.
         {"ctrl c", SDLK_c, KMOD_LCTRL, false, {Kind::Break}},
         {"ctrl break", SDLK_CANCEL, KMOD_RCTRL, false, {Kind::Break}},
-        {"pause", SDLK_PAUSE, KMOD_NONE, false, {Kind::Break}},
+        {"ctrl pause", SDLK_PAUSE, KMOD_LCTRL, false, {Kind::Break}},
         {"held ctrl c", SDLK_c, KMOD_LCTRL, true, {}},
+        // The host's pause: P (either case), F1 and Pause, once per press; Ctrl+P stays a code.
+        {"p", SDLK_p, KMOD_NONE, false, {Kind::Pause}},
+        {"shift p", SDLK_p, KMOD_LSHIFT, false, {Kind::Pause}},
+        {"f1", SDLK_F1, KMOD_NONE, false, {Kind::Pause}},
+        {"pause", SDLK_PAUSE, KMOD_NONE, false, {Kind::Pause}},
+        {"shift pause", SDLK_PAUSE, KMOD_RSHIFT, false, {Kind::Pause}},
+        {"held p", SDLK_p, KMOD_NONE, true, {}},
+        {"held pause", SDLK_PAUSE, KMOD_NONE, true, {}},
+        {"ctrl p", SDLK_p, KMOD_LCTRL, false, Codes(16)},
+        {"alt p", SDLK_p, KMOD_LALT, false, {}},
         {"ctrl altgr c is no break", SDLK_c, KMOD_LCTRL | KMOD_MODE, false, {}},
         // Alt+Enter is the window's, once per press.
         {"alt enter", SDLK_RETURN, KMOD_LALT, false, {Kind::ToggleFullscreen}},
@@ -88,6 +98,35 @@ TEST(TranslateKeyDown, GivesThePcCodesOfEachKey) {
         const KeyAction action = TranslateKeyDown(c.key, c.modifiers, c.repeat);
         EXPECT_EQ(action, c.expected)
             << c.what << ": got " << Describe(action) << ", expected " << Describe(c.expected);
+    }
+}
+
+TEST(ResumesPause, AnyKeyButAModifierOrALockOnItsOwn) {
+    struct Case {
+        SDL_Keycode key;
+        bool repeat;
+        bool resumes;
+    };
+    const std::vector<Case> cases = {
+        {SDLK_x, false, true},
+        {SDLK_p, false, true},
+        {SDLK_RETURN, false, true},
+        {SDLK_ESCAPE, false, true},
+        {SDLK_F1, false, true},
+        {SDLK_LEFT, false, true},
+        {SDLK_SPACE, false, true},
+        {SDLK_x, true, false},
+        {SDLK_LSHIFT, false, false},
+        {SDLK_RCTRL, false, false},
+        {SDLK_LALT, false, false},
+        {SDLK_LGUI, false, false},
+        {SDLK_MODE, false, false},
+        {SDLK_CAPSLOCK, false, false},
+        {SDLK_NUMLOCKCLEAR, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResumesPause(c.key, c.repeat), c.resumes)
+            << SDL_GetKeyName(c.key) << (c.repeat ? " held" : "");
     }
 }
 

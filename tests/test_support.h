@@ -89,11 +89,12 @@ public:
     int32_t ticksPlayed = 0;
     uint32_t seed = 1;
     std::string missionKey = " ";
+    int64_t typedAtMicros = 0;  // when the prompt's answer and the mission key arrive
     HeadlessHost::WhenStarved whenStarved = HeadlessHost::WhenStarved::Enter;
 
     int Play(HeadlessMachine& m, const std::string& prompt = "0") {
         m.host.SetWhenStarved(whenStarved);
-        m.host.Type(prompt + "\r" + missionKey);
+        m.host.TypeAt(typedAtMicros, prompt + "\r" + missionKey);
         host_ = &m.host;
         RunOptions options;
         options.observer = this;

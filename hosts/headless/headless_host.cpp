@@ -2,6 +2,7 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace brakmor {
 namespace {
@@ -12,18 +13,21 @@ int64_t TickMicros(int64_t origin, int64_t tick) {
 
 }  // namespace
 
+void HeadlessHost::Schedule(const Event& event) {
+    // Keep the script ordered by time; what is given for one time stays in the order given.
+    const auto after = std::upper_bound(events_.begin(), events_.end(), event.micros,
+                                        [](int64_t t, const Event& e) { return t < e.micros; });
+    events_.insert(after, event);
+}
+
 void HeadlessHost::TypeAt(int64_t micros, std::string_view keys) {
     for (const char key : keys) {
-        const Event event{micros, false, static_cast<uint8_t>(key)};
-        // Keep the script ordered by time; keys of one time stay in the order typed.
-        const auto after = std::upper_bound(events_.begin(), events_.end(), micros,
-                                            [](int64_t t, const Event& e) { return t < e.micros; });
-        events_.insert(after, event);
+        Schedule({micros, Event::Kind::Key, static_cast<uint8_t>(key)});
     }
 }
 
 void HeadlessHost::Type(std::string_view keys) {
-    TypeAt(now_, keys);
+    TypeAt(wallMicros_, keys);
 }
 
 void HeadlessHost::TypeExtended(uint8_t scanCode) {
@@ -32,23 +36,75 @@ void HeadlessHost::TypeExtended(uint8_t scanCode) {
 }
 
 void HeadlessHost::RequestBreak() {
-    const auto after = std::upper_bound(events_.begin(), events_.end(), now_,
-                                        [](int64_t t, const Event& e) { return t < e.micros; });
-    events_.insert(after, Event{now_, true, 0});
+    RequestBreakAt(wallMicros_);
+}
+
+void HeadlessHost::RequestBreakAt(int64_t micros) {
+    Schedule({micros, Event::Kind::Break, 0});
+}
+
+void HeadlessHost::PauseAt(int64_t micros) {
+    Schedule({micros, Event::Kind::Pause, 0});
 }
 
 void HeadlessHost::PumpInput(InputSink& sink) {
+    const ConsoleWait wait = sink.Waiting();
+    if (consoleWaits_.empty() || consoleWaits_.back() != wait) {
+        consoleWaits_.push_back(wait);
+    }
     // Keys wait here while the console's buffer is full, so a long script loses none of them.
-    while (!events_.empty() && events_.front().micros <= now_) {
+    while (!events_.empty() && events_.front().micros <= wallMicros_) {
         const Event event = events_.front();
-        if (!event.isBreak && !sink.HasKeyRoom()) {
+        if (event.kind == Event::Kind::Key && !sink.HasKeyRoom()) {
             return;
         }
         events_.pop_front();
-        if (event.isBreak) {
-            sink.Break();
-        } else {
-            sink.Key(event.key);
+        switch (event.kind) {
+            case Event::Kind::Key:
+                sink.Key(event.key);
+                break;
+            case Event::Kind::Break:
+                sink.Break();
+                break;
+            case Event::Kind::Pause:
+                BeginPause();
+                break;
+        }
+    }
+}
+
+void HeadlessHost::BeginPause() {
+    if (!pause_.paused()) {
+        pause_.Pause(wallMicros_);
+        pauseStartMicros_ = wallMicros_;
+        Hear(0);
+    }
+    HoldWhilePaused();
+}
+
+void HeadlessHost::HoldWhilePaused() {
+    // The player's clock runs to whatever comes next after the keys that were due before the
+    // pause (those stay for the program): a key resumes and is used up, a break is left for the
+    // program to find; with nothing left the starving rule answers.
+    while (pause_.paused() && !brokenInPause_) {
+        const auto next =
+            events_.begin() + static_cast<std::ptrdiff_t>(std::min(keptInPause_, events_.size()));
+        if (next == events_.end()) {
+            Starve();
+            continue;
+        }
+        const Event event = *next;
+        wallMicros_ = std::max(wallMicros_, event.micros);
+        if (event.kind == Event::Kind::Break) {
+            brokenInPause_ = true;
+            return;
+        }
+        events_.erase(next);
+        if (event.kind == Event::Kind::Key) {
+            pauses_.push_back({pauseStartMicros_, wallMicros_, NowMicros()});
+            pause_.Resume(wallMicros_);
+            Hear(speakerDivisor_);
+            keptInPause_ = 0;
         }
     }
 }
@@ -64,37 +120,72 @@ void HeadlessHost::Starve() {
 }
 
 void HeadlessHost::WaitForInput(int64_t timeoutMicros) {
-    if (!events_.empty() && events_.front().micros <= now_) {
+    if (brokenInPause_ || (!events_.empty() && events_.front().micros <= wallMicros_)) {
         return;
     }
     if (events_.empty()) {
         Starve();
         return;
     }
-    AdvanceTo(std::min(events_.front().micros, now_ + timeoutMicros));
+    AdvanceTo(std::min(events_.front().micros, wallMicros_ + timeoutMicros));
 }
 
 void HeadlessHost::SleepUntil(int64_t deadlineMicros) {
-    AdvanceTo(deadlineMicros);
+    // The deadline is on the program's clock, which a pause holds.
+    while (!brokenInPause_ && NowMicros() < deadlineMicros) {
+        AdvanceTo(pause_.HostMicros(deadlineMicros));
+    }
 }
 
-void HeadlessHost::AdvanceTo(int64_t micros) {
-    if (micros <= now_) {
+void HeadlessHost::AdvanceTo(int64_t wallMicros) {
+    if (pause_.paused()) {
+        HoldWhilePaused();
         return;
     }
-    while (periodicTick_.IsSet() && nextTickMicros_ <= micros) {
-        now_ = std::max(now_, nextTickMicros_);
+    // A pause scripted before the target stops the clock there.
+    int64_t pauseMicros = std::numeric_limits<int64_t>::max();
+    for (const Event& event : events_) {
+        if (event.micros > wallMicros) {
+            break;
+        }
+        if (event.kind == Event::Kind::Pause) {
+            pauseMicros = std::max(event.micros, wallMicros_);
+            break;
+        }
+    }
+    const int64_t stop = std::min(wallMicros, pauseMicros);
+    while (periodicTick_.IsSet() && pause_.HostMicros(nextTickMicros_) <= stop) {
+        wallMicros_ = std::max(wallMicros_, pause_.HostMicros(nextTickMicros_));
         ++ticksSinceStart_;
         nextTickMicros_ = TickMicros(tickOriginMicros_, ticksSinceStart_ + 1);
         periodicTick_.Run();
     }
-    now_ = micros;
+    wallMicros_ = std::max(wallMicros_, stop);
+    if (pauseMicros <= wallMicros) {
+        // Taken out of the script here; the keys before it stay for the program to read.
+        const auto pause = std::find_if(events_.begin(), events_.end(), [](const Event& e) {
+            return e.kind == Event::Kind::Pause;
+        });
+        keptInPause_ = static_cast<size_t>(pause - events_.begin());
+        events_.erase(pause);
+        BeginPause();
+    }
 }
 
 void HeadlessHost::SpeakerOn(uint16_t divisor) {
     if (divisor != speakerDivisor_) {
         speakerDivisor_ = divisor;
-        speakerChanges_.push_back({now_, divisor});
+        speakerChanges_.push_back({NowMicros(), divisor});
+        if (!pause_.paused()) {
+            Hear(divisor);
+        }
+    }
+}
+
+void HeadlessHost::Hear(uint16_t divisor) {
+    const uint16_t heard = heardChanges_.empty() ? 0 : heardChanges_.back().divisor;
+    if (divisor != heard) {
+        heardChanges_.push_back({wallMicros_, divisor});
     }
 }
 
@@ -104,7 +195,7 @@ void HeadlessHost::SpeakerOff() {
 
 void HeadlessHost::StartPeriodicTick(std::function<void()> tick) {
     periodicTick_.Set(std::move(tick));
-    tickOriginMicros_ = now_;
+    tickOriginMicros_ = NowMicros();
     ticksSinceStart_ = 0;
     nextTickMicros_ = TickMicros(tickOriginMicros_, 1);
 }

@@ -6,6 +6,12 @@
 // with virtual time there is no second thread of control to share anything with. They follow
 // the tick rule of runtime/periodic_tick.h; tick n after a start falls at the start time plus
 // n x 65536 / 1193180 s, rounded down to the microsecond, so the virtual clock does not drift.
+//
+// The script runs on the player's clock (`wallMicros`). A pause, as when the window loses the
+// focus, holds the program inside the host: the program's clock (NowMicros) and the ticks stand
+// still while the player's clock runs on to the next thing scripted. A key then resumes and is
+// not typed; a break ends the hold, and the machine stays held while the program ends. Without
+// pauses the two clocks are the same.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "runtime/host.h"
+#include "runtime/pause_clock.h"
 #include "runtime/periodic_tick.h"
 
 namespace brakmor {
@@ -39,22 +46,40 @@ public:
     // Keys that arrive when the virtual clock reaches `micros`.
     void TypeAt(int64_t micros, std::string_view keys);
     void RequestBreak();
+    void RequestBreakAt(int64_t micros);
+    // A pause from now, or when the player's clock reaches `micros`.
+    void Pause() { PauseAt(wallMicros_); }
+    void PauseAt(int64_t micros);
     void SetWhenStarved(WhenStarved policy) { whenStarved_ = policy; }
     void SetTimeOfDay(const TimeOfDay& time) { timeOfDay_ = time; }
 
     const std::string& stdoutText() const { return stdout_; }
     const std::string& stderrText() const { return stderr_; }
+    // What the program told the speaker, on its clock; and what the player heard, on the
+    // player's clock: the same, but silent during a pause.
     const std::vector<SpeakerChange>& speakerChanges() const { return speakerChanges_; }
+    const std::vector<SpeakerChange>& heardChanges() const { return heardChanges_; }
     bool breakHandlersInstalled() const { return breakHandlersInstalled_; }
     bool periodicTickRunning() const { return periodicTick_.IsSet(); }
     uint16_t speakerDivisor() const { return speakerDivisor_; }
     int starvedCount() const { return starvedCount_; }
+    int64_t wallMicros() const { return wallMicros_; }
+    bool paused() const { return pause_.paused(); }
+    // Every pause that has ended: the player's clock at its start and end, the program's then.
+    struct PauseSpan {
+        int64_t wallStart;
+        int64_t wallEnd;
+        int64_t gameMicros;
+    };
+    const std::vector<PauseSpan>& pauses() const { return pauses_; }
+    // What the console said it was reading, each change once, as PumpInput asked it.
+    const std::vector<ConsoleWait>& consoleWaits() const { return consoleWaits_; }
 
     void AttachVideo(const Video& video) override { video_ = &video; }
     void Present() override {}
     void PumpInput(InputSink& sink) override;
     void WaitForInput(int64_t timeoutMicros) override;
-    int64_t NowMicros() override { return now_; }
+    int64_t NowMicros() override { return pause_.GameMicros(wallMicros_); }
     void SleepUntil(int64_t deadlineMicros) override;
     TimeOfDay LocalTime() override { return timeOfDay_; }
     void WriteStdout(std::string_view bytes) override { stdout_ += bytes; }
@@ -68,16 +93,29 @@ public:
 
 private:
     struct Event {
-        int64_t micros;
-        bool isBreak;
+        enum class Kind { Key, Break, Pause };
+        int64_t micros;  // on the player's clock
+        Kind kind;
         uint8_t key;
     };
 
-    void AdvanceTo(int64_t micros);
+    void Schedule(const Event& event);
+    // Lets the player's clock run to `wallMicros`, with the ticks due until then; stops early
+    // at a pause, which it holds.
+    void AdvanceTo(int64_t wallMicros);
+    void BeginPause();
+    void HoldWhilePaused();
     void Starve();
+    void Hear(uint16_t divisor);
 
     const Video* video_ = nullptr;
-    int64_t now_ = 0;
+    int64_t wallMicros_ = 0;
+    PauseClock pause_;
+    bool brokenInPause_ = false;
+    size_t keptInPause_ = 0;  // keys at the front of the script that were due before the pause
+    int64_t pauseStartMicros_ = 0;
+    std::vector<PauseSpan> pauses_;
+    std::vector<ConsoleWait> consoleWaits_;
     std::deque<Event> events_;  // in order of time
     WhenStarved whenStarved_ = WhenStarved::Break;
     bool enterGiven_ = false;
@@ -86,9 +124,11 @@ private:
     std::string stdout_;
     std::string stderr_;
     std::vector<SpeakerChange> speakerChanges_;
+    std::vector<SpeakerChange> heardChanges_;
     uint16_t speakerDivisor_ = 0;
     bool breakHandlersInstalled_ = false;
     TickSlot periodicTick_;
+    // On the program's clock, so that a pause holds the ticks' schedule.
     int64_t tickOriginMicros_ = 0;
     int64_t ticksSinceStart_ = 0;
     int64_t nextTickMicros_ = 0;

@@ -88,6 +88,13 @@ SdlAudio::SdlAudio() {
     SDL_PauseAudioDevice(device_, 0);
 }
 
+void SdlAudio::Hold(bool held) {
+    if (device_ != 0) {
+        // Returns once a callback in progress is done; a paused device gets silence from SDL.
+        SDL_PauseAudioDevice(device_, held ? 1 : 0);
+    }
+}
+
 SdlAudio::~SdlAudio() {
     if (device_ != 0) {
         // Closing waits for a callback in progress; the tick has been stopped before.

@@ -29,6 +29,9 @@ public:
     void SpeakerOff() { speaker_.SpeakerOff(); }
     void StartTick(std::function<void()> tick) { speaker_.StartTick(std::move(tick)); }
     void StopTick() { speaker_.StopTick(); }
+    // While held (the machine paused) the device plays silence and its sample clock, with the
+    // tick and the note it plays, stands still; on release both go on where they stood.
+    void Hold(bool held);
 
     // The callback's body.
     void Fill(float* out, int count) { speaker_.Render(out, count); }

@@ -31,10 +31,11 @@ constexpr int64_t kSignalPollMicros = 50'000;
 }  // namespace
 
 SdlEvents::SdlEvents(SdlVideo& video, const MonotonicClock& clock) : video_(video), clock_(clock) {
-    // Only keys, text and the window matter; the rest would just wake the waits.
+    // Only keys, text, clicks (which end a pause) and the window matter; the rest would just
+    // wake the waits.
     for (Uint32 type :
-         {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
-          SDL_FINGERUP, SDL_FINGERMOTION, SDL_MULTIGESTURE, SDL_KEYUP, SDL_TEXTEDITING}) {
+         {SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP,
+          SDL_FINGERMOTION, SDL_MULTIGESTURE, SDL_KEYUP, SDL_TEXTEDITING}) {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
@@ -62,7 +63,41 @@ void SdlEvents::QueueBreak() {
 }
 
 bool SdlEvents::HasInput() const {
-    return queueSize_ != 0 || BreakSignals::Signalled();
+    return queueSize_ != 0 || BreakSignals::Signalled() || paused_;
+}
+
+bool SdlEvents::HasBreak() const {
+    for (size_t i = 0; i < queueSize_; ++i) {
+        if (queue_[(queueStart_ + i) % queue_.size()].isBreak) {
+            return true;
+        }
+    }
+    return BreakSignals::Signalled();
+}
+
+PadContext SdlEvents::PadContextNow() const {
+    return paused_ ? PadContext::Paused : PadContextOf(video_.showsGraphics(), consoleWait_);
+}
+
+void SdlEvents::HandlePadKeys(const PadKeys& keys) {
+    if (keys.pause) {
+        paused_ = !paused_;
+    } else if (!paused_) {
+        QueueCodes(keys.codes.data(), keys.count);
+    }
+}
+
+void SdlEvents::ResyncGamepad() {
+    HandlePadKeys(gamepads_.Resync(PadContextNow()));
+}
+
+void SdlEvents::WaitWhilePaused() {
+    DrainEvents();
+    video_.Present();
+    const int64_t now = clock_.NowMicros();
+    if (paused_ && !HasBreak()) {
+        WaitForEventUntil(std::min(video_.NextFrameMicros(now), now + kSignalPollMicros));
+    }
 }
 
 void SdlEvents::DrainEvents() {
@@ -86,6 +121,11 @@ void SdlEvents::DrainEvents() {
 }
 
 void SdlEvents::HandleEvent(const SDL_Event& event) {
+    PadKeys padKeys;
+    if (gamepads_.Handle(event, PadContextNow(), padKeys)) {
+        HandlePadKeys(padKeys);
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:
             // Closing the last window sends both; one request to stop is one break.
@@ -99,11 +139,30 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                 QueueBreak();
                 closeTimestamp_ = std::max<uint32_t>(event.window.timestamp, 1);
             }
+            // Looking away pauses; only the player resumes, coming back is not enough. (A
+            // window SDL has replaced meanwhile no longer counts.)
+            if ((event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                 event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
+                SDL_GetWindowFromID(event.window.windowID) != nullptr) {
+                paused_ = true;
+            }
             video_.HandleWindowEvent(event.window);
             break;
         case SDL_KEYDOWN: {
             const KeyAction action =
                 TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+            swallowText_ = false;
+            // While paused a key resumes; breaks, the window mode and screenshots stay what they
+            // are.
+            if (paused_ && action.kind != KeyAction::Kind::Break &&
+                action.kind != KeyAction::Kind::ToggleFullscreen &&
+                action.kind != KeyAction::Kind::Screenshot) {
+                if (ResumesPause(event.key.keysym.sym, event.key.repeat != 0)) {
+                    paused_ = false;
+                    swallowText_ = true;
+                }
+                break;
+            }
             switch (action.kind) {
                 case KeyAction::Kind::Codes:
                     QueueCodes(action.codes.data(), action.count);
@@ -117,12 +176,20 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                 case KeyAction::Kind::Screenshot:
                     TakeScreenshots(video_);
                     break;
+                case KeyAction::Kind::Pause:
+                    paused_ = true;
+                    swallowText_ = true;  // P types no p
+                    break;
                 case KeyAction::Kind::None:
                     break;
             }
             break;
         }
         case SDL_TEXTINPUT: {
+            if (paused_ || swallowText_) {
+                swallowText_ = false;
+                break;
+            }
             const char* text = event.text.text;
             size_t length = strnlen(text, sizeof(event.text.text));
             for (char code : Utf8ToCp437(std::string_view(text, length))) {
@@ -131,6 +198,9 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             }
             break;
         }
+        case SDL_MOUSEBUTTONDOWN:
+            paused_ = false;
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             video_.HandleRenderEvent(event.type);
@@ -141,6 +211,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlEvents::PumpInput(InputSink& sink) {
+    consoleWait_ = sink.Waiting();
     DrainEvents();
     if (BreakSignals::TakeSignalled()) {
         QueueBreak();
@@ -227,7 +298,7 @@ void SdlEvents::SleepUntil(int64_t deadlineMicros) {
             video_.Present();
         }
         int64_t now = clock_.NowMicros();
-        if (deadlineMicros <= now) {
+        if (deadlineMicros <= now || paused_) {
             return;
         }
         if (deadlineMicros - now <= kFineWaitMicros) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
 #include "runtime/host.h"
 
@@ -27,6 +28,16 @@ public:
     void WaitForInput(int64_t timeoutMicros);
     void SleepUntil(int64_t deadlineMicros);
 
+    // The pause as the user asked for it: P, F1, Pause, the pad's Start, the window losing the
+    // focus or being minimised, the pad in use unplugged; then any key, click or pad button
+    // resumes, and is not typed. The waits above return early once paused; the host holds the
+    // machine meanwhile and waits here, one round at a time, for the pause to end.
+    bool paused() const { return paused_; }
+    bool HasBreak() const;
+    void WaitWhilePaused();
+    // After a pause: tells the game where the pad points now, if it moved meanwhile.
+    void ResyncGamepad();
+
 private:
     // One thing the user did, in the order it happened: a key code or a break.
     struct InputItem {
@@ -42,6 +53,8 @@ private:
     void HandleEvent(const SDL_Event& event);
     void QueueCodes(const uint8_t* codes, int count);
     void QueueBreak();
+    void HandlePadKeys(const PadKeys& keys);
+    PadContext PadContextNow() const;
     bool HasInput() const;
     InputItem& Item(size_t index) { return queue_[(queueStart_ + index) % queue_.size()]; }
     // Waits for one event until `wakeMicros` at the latest (whole milliseconds) and handles it.
@@ -54,6 +67,10 @@ private:
     size_t queueSize_ = 0;
     int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
     uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
+    bool paused_ = false;
+    bool swallowText_ = false;  // the text of the key press just seen must not be typed
+    ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
+    SdlGamepads gamepads_;
 };
 
 }  // namespace brakmor

@@ -28,18 +28,55 @@ void SdlHost::Present() {
 
 void SdlHost::PumpInput(InputSink& sink) {
     events_.PumpInput(sink);
+    if (events_.paused() && !brokenInPause_) {
+        HoldWhilePaused();
+        events_.PumpInput(sink);
+    }
 }
 
 void SdlHost::WaitForInput(int64_t timeoutMicros) {
+    if (brokenInPause_) {
+        return;
+    }
     events_.WaitForInput(timeoutMicros);
+    HoldWhilePaused();
 }
 
 int64_t SdlHost::NowMicros() {
-    return clock_.NowMicros();
+    return pause_.GameMicros(clock_.NowMicros());
 }
 
 void SdlHost::SleepUntil(int64_t deadlineMicros) {
-    events_.SleepUntil(deadlineMicros);
+    // The deadline is on the game's clock: after a pause it lies that much later.
+    while (!brokenInPause_) {
+        events_.SleepUntil(pause_.HostMicros(deadlineMicros));
+        if (!events_.paused()) {
+            return;
+        }
+        HoldWhilePaused();
+    }
+}
+
+void SdlHost::HoldWhilePaused() {
+    if (!events_.paused() || brokenInPause_) {
+        return;
+    }
+    pause_.Pause(clock_.NowMicros());
+    tick_.Hold();
+    audio_->Hold(true);
+    video_.SetPaused(true);
+    while (events_.paused() && !events_.HasBreak()) {
+        events_.WaitWhilePaused();
+    }
+    if (events_.paused()) {
+        brokenInPause_ = true;  // the program ends; tick and sound stay held until it has
+        return;
+    }
+    video_.SetPaused(false);
+    audio_->Hold(false);
+    tick_.Release();
+    pause_.Resume(clock_.NowMicros());
+    events_.ResyncGamepad();
 }
 
 TimeOfDay SdlHost::LocalTime() {

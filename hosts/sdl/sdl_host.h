@@ -12,6 +12,10 @@
 //    tick.
 //  - The signal handlers (any thread) only set a lock-free atomic flag that PumpInput and
 //    WaitForInput turn into a break (sdl_process).
+//
+// A pause (see SdlEvents::paused) holds the game thread inside the host's next call, holds the
+// tick and the sound, and stops the clock the game reads; a break ends the hold at once and the
+// machine stays held while the program ends.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,7 @@
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_video.h"
 #include "runtime/host.h"
+#include "runtime/pause_clock.h"
 #include "runtime/periodic_tick.h"
 
 namespace brakmor {
@@ -58,6 +63,8 @@ public:
     void StopPeriodicTick() override;
 
 private:
+    void HoldWhilePaused();
+
     // Declared in the order they start; SDL itself goes with the video, last.
     MonotonicClock clock_;
     SdlVideo video_{clock_};
@@ -66,6 +73,8 @@ private:
 
     std::unique_ptr<SdlAudio> audio_;
     PeriodicTick tick_;
+    PauseClock pause_;
+    bool brokenInPause_ = false;  // a break ended a pause: nothing waits any more
 };
 
 }  // namespace brakmor

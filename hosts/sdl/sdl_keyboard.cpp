@@ -62,11 +62,14 @@ KeyAction TranslateKeyDown(SDL_Keycode key, uint16_t modifiers, bool repeat) {
     if (enter && (modifiers & KMOD_ALT) != 0) {
         return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::ToggleFullscreen};
     }
-    if (key == SDLK_PAUSE || (ctrl && key == SDLK_CANCEL) || (ctrl && !alt && key == SDLK_c)) {
+    if ((ctrl && (key == SDLK_PAUSE || key == SDLK_CANCEL)) || (ctrl && !alt && key == SDLK_c)) {
         return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Break};
     }
     if (key == SDLK_PRINTSCREEN || key == SDLK_F12) {
         return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Screenshot};
+    }
+    if (key == SDLK_PAUSE || (!ctrl && !alt && (key == SDLK_p || key == SDLK_F1))) {
+        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Pause};
     }
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
         return Code(static_cast<uint8_t>(key - SDLK_a + 1));  // no text comes for these
@@ -93,6 +96,27 @@ KeyAction TranslateKeyDown(SDL_Keycode key, uint16_t modifiers, bool repeat) {
         }
     }
     return {};
+}
+
+bool ResumesPause(SDL_Keycode key, bool repeat) {
+    switch (key) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE:
+        case SDLK_CAPSLOCK:
+        case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK:
+        case SDLK_UNKNOWN:
+            return false;
+        default:
+            return !repeat;
+    }
 }
 
 }  // namespace brakmor

@@ -18,6 +18,7 @@ struct KeyAction {
         Break,             // Ctrl+Break or Ctrl+C
         ToggleFullscreen,  // Alt+Enter, for the window rather than the program
         Screenshot,        // PrintScreen or F12: pictures of the screen, for the window too
+        Pause,             // P, F1 or Pause (without Ctrl): pause or resume, for the host
     };
     Kind kind = Kind::None;
     std::array<uint8_t, 2> codes{};
@@ -29,5 +30,9 @@ struct KeyAction {
 // The action of one key press. `modifiers` are SDL's (SDL_Keymod); `repeat` marks a key that is
 // held down, which repeats its codes but not a break or a change of window mode.
 KeyAction TranslateKeyDown(SDL_Keycode key, uint16_t modifiers, bool repeat);
+
+// Whether a key press ends a pause: any key but the modifiers and locks pressed on their own
+// (coming back to the window with Alt+Tab, or starting Ctrl+C, must not resume).
+bool ResumesPause(SDL_Keycode key, bool repeat);
 
 }  // namespace brakmor

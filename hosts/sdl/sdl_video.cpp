@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "display/font.h"
 #include "display/screen_image.h"
+#include "hosts/sdl/pause_picture.h"
 
 namespace brakmor {
 namespace {
@@ -110,7 +112,7 @@ void SdlVideo::OpenWindow(bool softwareRenderer) {
     if (softwareRenderer) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    window_ = SDL_CreateWindow("Brakmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    window_ = SDL_CreateWindow(kRunningTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         return;
@@ -256,7 +258,7 @@ SdlVideo::CursorMark SdlVideo::CursorAt(int64_t now) const {
 }
 
 bool SdlVideo::CursorMayBlink() const {
-    if (video_ == nullptr || video_->mode == VideoMode::Graphics) {
+    if (paused_ || video_ == nullptr || video_->mode == VideoMode::Graphics) {
         return false;
     }
     const TextScreen& text = video_->text;
@@ -316,6 +318,9 @@ void SdlVideo::BuildPicture() {
     }
     DrawScreenImage(*video_, std::span<Rgb, kScreenPixels>(screenImage_.data(), kScreenPixels));
     std::transform(screenImage_.begin(), screenImage_.end(), pixels_.begin(), ToArgb);
+    if (paused_) {
+        DimForPause(std::span<uint32_t, kScreenPixels>(pixels_.data(), kScreenPixels));
+    }
 }
 
 // Renders the letter-boxed picture into composed_ at the window's size. False when the
@@ -468,6 +473,22 @@ void SdlVideo::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     redrawNeeded_ = true;
+}
+
+void SdlVideo::SetPaused(bool paused) {
+    if (paused == paused_) {
+        return;
+    }
+    paused_ = paused;
+    // SDL hands the title to X11 through the C library's locale, which stays "C" in a program
+    // that never chose one, and that loses the dash; a UTF-8 one keeps it. Meanwhile the tick
+    // is held and the sound thread reads no locale.
+    const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window_, paused ? kPausedTitle : kRunningTitle);
+    std::setlocale(LC_CTYPE, locale.c_str());
+    pictureBuilt_ = false;
+    nextFrameMicros_ = 0;  // shown at once
 }
 
 }  // namespace brakmor

@@ -56,6 +56,9 @@ public:
     // Draws a frame now and reads back its 4:3 picture, letterbox left out, exactly as the
     // window shows it: `width` x `height` RGB pixels, row by row. False when it cannot be read.
     bool CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height);
+    // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h).
+    void SetPaused(bool paused);
+    bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
 
 private:
     // The text cursor as it is drawn: over the picture, so that its blinking costs one copy.
@@ -117,6 +120,7 @@ private:
         bool done = false;
     };
     Capture* capture_ = nullptr;
+    bool paused_ = false;
 };
 
 }  // namespace brakmor
