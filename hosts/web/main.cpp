@@ -7,6 +7,7 @@
 //   keys=T:C,T:C    key code C (decimal) waiting before game tick T, as brakmor-run --keys
 //   ticks=N         end the program after game tick N, the screen left as it is
 //   state=1         report the final GameState to the page as JSON
+//   sound=1         keep the samples the speaker plays, for the page's tests to read
 // A player's address has none of them, and the program then runs as it does on the desktop.
 #include <emscripten.h>
 
@@ -39,6 +40,7 @@ struct TestOptions {
     std::multimap<int32_t, std::string> keys;
     int32_t lastTick = 0;
     bool reportState = false;
+    bool keepSound = false;
 };
 
 template <typename Number>
@@ -83,6 +85,8 @@ TestOptions ParseOptions(int argc, char** argv) {
             options.lastTick = tick;
         } else if (name == "state") {
             options.reportState = value == "1";
+        } else if (name == "sound") {
+            options.keepSound = value == "1";
         }
     }
     return options;
@@ -118,6 +122,9 @@ std::unique_ptr<WebHost> host;
 int main(int argc, char** argv) {
     const TestOptions options = ParseOptions(argc, argv);
     host = std::make_unique<WebHost>();
+    if (options.keepSound) {
+        host->KeepSound();
+    }
     ScriptedTicks script(*host, options);
     auto machine = std::make_unique<Machine>(*host);
     RunOptions run;
@@ -145,6 +152,15 @@ EMSCRIPTEN_KEEPALIVE const char* brakmor_web_screen_text() {
     static std::string text;
     text = host ? host->ScreenText() : std::string();
     return text.c_str();
+}
+
+// The samples kept by sound=1: their number, and where they are (48 kHz mono floats).
+EMSCRIPTEN_KEEPALIVE int brakmor_web_kept_sound_count() {
+    return host ? static_cast<int>(host->keptSound().size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const float* brakmor_web_kept_sound() {
+    return host ? host->keptSound().data() : nullptr;
 }
 
 // What drawing costs: frames drawn, rows put on the canvas, milliseconds in all and at most,

@@ -134,21 +134,130 @@ Module.brakmorPage = (function () {
     }
 
     // --- Sound -------------------------------------------------------------------------------
+    // The program renders the speaker at 48 kHz as the desktop build does (hosts/web/web_sound.h)
+    // and hands over its samples whenever it yields; an audio worklet queues and plays them.
+    // Until a key has started the audio context, and without a worklet (a page that is not in a
+    // secure context), the samples are dropped: the game is silent then, and otherwise the same.
+
+    // The worklet's code, given to it as text. It starts to play once kStartSamples are queued,
+    // and drops the oldest ones when more than kMostSamples are (the page's clock and the sound
+    // card's drift apart slowly); after running dry it waits to fill up again.
+    function speakerWorklet() {
+        class BrakmorSpeaker extends AudioWorkletProcessor {
+            constructor(options) {
+                super();
+                var settings = options.processorOptions;
+                this.step = settings.step;  // stream samples per output frame
+                this.startAt = settings.startSamples;
+                this.most = settings.mostSamples;
+                this.chunks = [];
+                this.read = 0;  // in chunks[0]
+                this.queued = 0;
+                this.playing = false;
+                this.stats = { received: 0, played: 0, peak: 0, underruns: 0, dropped: 0 };
+                this.sinceReport = 0;
+                var self = this;
+                this.port.onmessage = function (event) {
+                    self.chunks.push(event.data);
+                    self.queued += event.data.length;
+                    self.stats.received += event.data.length;
+                };
+            }
+            skip(count) {
+                this.stats.dropped += count;
+                this.queued -= count;
+                while (count > 0 && this.chunks.length > 0) {
+                    var left = this.chunks[0].length - this.read;
+                    if (left > count) {
+                        this.read += count;
+                        return;
+                    }
+                    count -= left;
+                    this.chunks.shift();
+                    this.read = 0;
+                }
+            }
+            process(inputs, outputs) {
+                var out = outputs[0][0];
+                if (this.queued > this.most) this.skip(Math.floor(this.queued - this.startAt));
+                if (!this.playing && this.queued >= this.startAt) this.playing = true;
+                for (var i = 0; i < out.length; i++) {
+                    if (!this.playing) {
+                        out[i] = 0;
+                        continue;
+                    }
+                    var value = this.chunks[0][Math.floor(this.read)];
+                    out[i] = value;
+                    if (Math.abs(value) > this.stats.peak) this.stats.peak = Math.abs(value);
+                    this.read += this.step;
+                    this.queued -= this.step;
+                    while (this.chunks.length > 0 && this.read >= this.chunks[0].length) {
+                        this.read -= this.chunks[0].length;
+                        this.chunks.shift();
+                    }
+                    if (this.chunks.length === 0) {
+                        this.playing = false;
+                        this.queued = 0;
+                        this.read = 0;
+                        this.stats.underruns++;
+                    }
+                }
+                this.stats.played += out.length;
+                this.sinceReport += out.length;
+                if (this.sinceReport >= sampleRate / 4) {
+                    this.sinceReport = 0;
+                    this.port.postMessage(this.stats);
+                }
+                return true;
+            }
+        }
+        registerProcessor('brakmor-speaker', BrakmorSpeaker);
+    }
+
     var audio = (function () {
-        var state = { context: null, node: null, running: false };
+        var kRate = 48000;
+        var state = { context: null, node: null, running: false, stats: null };
         function start() {
             if (state.context !== null || ended) return;
             var AudioContextType = window.AudioContext || window.webkitAudioContext;
             if (!AudioContextType) return;
-            state.context = new AudioContextType();
+            try {
+                state.context = new AudioContextType({ sampleRate: kRate, latencyHint: 'interactive' });
+            } catch (error) {
+                state.context = new AudioContextType();  // played at its own rate, sample by sample
+            }
             state.context.resume();
             state.running = true;
+            if (!state.context.audioWorklet) return;
+            var code = '(' + speakerWorklet.toString() + ')();';
+            var url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+            state.context.audioWorklet.addModule(url).then(function () {
+                if (ended) return;
+                var node = new AudioWorkletNode(state.context, 'brakmor-speaker', {
+                    numberOfInputs: 0,
+                    numberOfOutputs: 1,
+                    outputChannelCount: [1],
+                    processorOptions: {
+                        step: kRate / state.context.sampleRate,
+                        startSamples: kRate / 20,   // 50 ms: the program yields every 20 ms
+                        mostSamples: kRate * 3 / 20,
+                    },
+                });
+                node.port.onmessage = function (event) { state.stats = event.data; };
+                node.connect(state.context.destination);
+                state.node = node;
+            });
+        }
+        function play(pointer, count) {
+            if (state.node === null || state.context.state !== 'running') return;
+            var samples = HEAPF32.slice(pointer >> 2, (pointer >> 2) + count);
+            state.node.port.postMessage(samples, [samples.buffer]);
         }
         function stop() {
             if (state.context !== null) state.context.suspend();
             state.running = false;
         }
-        return { start: start, stop: stop, state: state };
+        return { start: start, play: play, stop: stop, state: state };
     })();
 
     return {
@@ -157,11 +266,26 @@ Module.brakmorPage = (function () {
         toggleFullscreen: toggleFullscreen,
         write: write,
         ended: end,
+        sound: audio.play,
         audio: audio,
         // For tests and tools: the text screen as 25 lines, and what drawing has cost.
         screenText: function () {
             return Module.calledRun ? UTF8ToString(Module._brakmor_web_screen_text()) : '';
         },
+        // The samples kept with sound=1, from `first` on, at most `count`, as base64 of floats.
+        keptSound: function (first, count) {
+            var total = Module._brakmor_web_kept_sound_count();
+            var start = Module._brakmor_web_kept_sound() >> 2;
+            first = Math.min(first, total);
+            var bytes = HEAPU8.subarray((start + first) * 4,
+                                        (start + Math.min(total, first + count)) * 4);
+            var text = '';
+            for (var i = 0; i < bytes.length; i += 0x8000) {
+                text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+            }
+            return btoa(text);
+        },
+        keptSoundCount: function () { return Module._brakmor_web_kept_sound_count(); },
         frameStats: function () {
             return Module.calledRun ? JSON.parse(UTF8ToString(Module._brakmor_web_frame_stats()))
                                     : null;

@@ -25,6 +25,9 @@ EM_ASYNC_JS(void, page_wait, (double millis, int forInput), {
 EM_JS(void, page_write, (const char* utf8, int length, int isError), {
     Module.brakmorPage.write(UTF8ToString(utf8, length), isError !== 0);
 });
+EM_JS(void, page_sound, (const float* samples, int count), {
+    Module.brakmorPage.sound(samples, count);
+});
 EM_JS(void, page_toggle_fullscreen, (), {
     Module.brakmorPage.toggleFullscreen();
 });
@@ -43,9 +46,10 @@ constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz m
 constexpr int64_t kLongestFrameGap = 100'000;
 // Keys the program leaves untaken wait here up to this many, as in the window's host.
 constexpr size_t kMaxQueuedKeys = 256;
-// After a long stall (a hidden tab, a paused debugger) the timer tick goes on from now instead
-// of catching up in a burst; the PC too loses ticks it could not take.
-constexpr int64_t kMaxTickLagNanos = 10 * kPcTimerTickNanos;
+// A wait yields at least this often, so that the audio worklet gets its samples in small
+// slices and can play them with little delay.
+constexpr int64_t kSoundSliceMicros = 20'000;
+constexpr size_t kMaxKeptSound = 60 * kSampleRate;
 
 WebHost* activeHost = nullptr;
 
@@ -98,7 +102,7 @@ void WebHost::AttachVideo(const Video& video) {
 
 void WebHost::Present() {
     // Frames go out on the page's animation frames; the program's calls only mark the moment.
-    RunDueTicks();
+    RenderSound();
 }
 
 WebHost::CursorMark WebHost::CursorAt(int64_t nowMicros) const {
@@ -245,7 +249,7 @@ void WebHost::TypeCodes(std::string_view codes) {
 }
 
 void WebHost::PumpInput(InputSink& sink) {
-    RunDueTicks();
+    RenderSound();
     // Keys go over while the sink has room and wait here in order otherwise; a break goes at
     // once, as Ctrl+Break does not queue behind typed keys.
     std::deque<InputItem> kept;
@@ -285,7 +289,7 @@ void WebHost::SleepUntil(int64_t deadlineMicros) {
 
 void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
     for (;;) {
-        RunDueTicks();
+        RenderSound();
         const int64_t now = NowMicros();
         if (now - lastFrameMicros_ > kLongestFrameGap && FrameWanted(now)) {
             Draw(now);
@@ -293,9 +297,11 @@ void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
         if (now >= deadlineMicros || (forInput && HasInput())) {
             return;
         }
-        int64_t wake = deadlineMicros;
-        if (tick_.IsSet()) {
-            wake = std::min(wake, nextTickNanos_ / 1000 + 1);
+        HandOverSound();
+        int64_t wake = std::min(deadlineMicros, now + kSoundSliceMicros);
+        const int64_t nextTick = sound_.NextTickNanos();
+        if (nextTick >= 0) {
+            wake = std::min(wake, (nextTick + 999) / 1000);
         }
         // Whole milliseconds go to the browser's timer, the rest to its quickest turn.
         page_wait(static_cast<double>(std::max<int64_t>(wake - now, 0)) / 1000.0, forInput ? 1 : 0);
@@ -315,42 +321,43 @@ TimeOfDay WebHost::LocalTime() {
     return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
 }
 
-// --- Timer tick -----------------------------------------------------------------------------
+// --- Timer tick and sound -------------------------------------------------------------------
 
 void WebHost::StartPeriodicTick(std::function<void()> tick) {
-    tick_.Set(std::move(tick));
-    nextTickNanos_ = NowNanos() + kPcTimerTickNanos;
+    RenderSound();  // the samples until now are the tick's past
+    sound_.StartTick(std::move(tick));
 }
 
 void WebHost::StopPeriodicTick() {
-    tick_.Clear();
+    sound_.StopTick();
 }
 
-void WebHost::RunDueTicks() {
-    if (!tick_.IsSet()) {
+void WebHost::RenderSound() {
+    sound_.RenderUntil(NowNanos());
+}
+
+void WebHost::HandOverSound() {
+    const std::span<const float> samples = sound_.pending();
+    if (samples.empty()) {
         return;
     }
-    const int64_t now = NowNanos();
-    if (now - nextTickNanos_ > kMaxTickLagNanos) {
-        nextTickNanos_ = now;
+    if (keepSound_ && keptSound_.size() < kMaxKeptSound) {
+        const size_t count = std::min(samples.size(), kMaxKeptSound - keptSound_.size());
+        keptSound_.insert(keptSound_.end(), samples.begin(),
+                          samples.begin() + static_cast<std::ptrdiff_t>(count));
     }
-    // A tick that is running already (this call came from inside it) is not run again.
-    while (now >= nextTickNanos_ && tick_.IsSet()) {
-        nextTickNanos_ += kPcTimerTickNanos;
-        if (!tick_.Run()) {
-            return;
-        }
-    }
+    page_sound(samples.data(), static_cast<int>(samples.size()));
+    sound_.TakePending();
 }
 
-// --- Sound ----------------------------------------------------------------------------------
-
+// From the game's thread, which here is the tick's too: the change sounds from the next sample
+// rendered, as on the desktop.
 void WebHost::SpeakerOn(uint16_t divisor) {
-    speakerDivisor_ = divisor;
+    sound_.SpeakerOn(divisor);
 }
 
 void WebHost::SpeakerOff() {
-    speakerDivisor_ = 0;
+    sound_.SpeakerOff();
 }
 
 // --- Output channels ------------------------------------------------------------------------

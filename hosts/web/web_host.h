@@ -8,9 +8,10 @@
 // browser's callbacks into this host while the program is suspended in one of them:
 //  - keydown queues key codes (OnKey) and wakes a wait for input;
 //  - each animation frame draws the screen if it changed (OnAnimationFrame);
-//  - the 18.2 Hz timer tick runs from the waits and the input pumps, at its own absolute times
-//    (RunDueTicks), by the rule of runtime/periodic_tick.h: the PC's interrupt, placed between
-//    the program's steps.
+//  - the waits and the input pumps render the speaker's samples up to now (RenderSound), and
+//    the 18.2 Hz timer tick runs inside that render at its own samples, as on the desktop's
+//    sound card (hosts/web/web_sound.h): the PC's interrupt, placed between the program's
+//    steps. The samples go to the page's audio worklet when the program yields.
 // So nothing here is shared between threads; the tick slot's lock is never contended.
 #pragma once
 
@@ -22,8 +23,8 @@
 #include <vector>
 
 #include "hosts/web/web_keys.h"
+#include "hosts/web/web_sound.h"
 #include "runtime/host.h"
-#include "runtime/periodic_tick.h"
 #include "runtime/video.h"
 
 namespace brakmor {
@@ -47,6 +48,9 @@ public:
     void DrawNow();
     // The text screen's 25 lines in UTF-8, trailing blanks cut; for tests and the page.
     std::string ScreenText() const;
+    // Keeps every sample the speaker plays from now on (up to a minute), for the tests.
+    void KeepSound() { keepSound_ = true; }
+    const std::vector<float>& keptSound() const { return keptSound_; }
 
     struct FrameStats {
         int64_t frames = 0;
@@ -92,7 +96,8 @@ private:
     // Waits until `deadlineMicros`, or until input arrives when `forInput`; the ticks that fall
     // due meanwhile run on time, and a frame goes out if the page has drawn none for too long.
     void Wait(int64_t deadlineMicros, bool forInput);
-    void RunDueTicks();
+    void RenderSound();
+    void HandOverSound();
     int64_t NowNanos() const;
 
     CursorMark CursorAt(int64_t nowMicros) const;
@@ -113,10 +118,9 @@ private:
 
     double epochMillis_ = 0.0;
 
-    TickSlot tick_;
-    int64_t nextTickNanos_ = 0;
-
-    uint16_t speakerDivisor_ = 0;
+    WebSound sound_;
+    bool keepSound_ = false;
+    std::vector<float> keptSound_;
 };
 
 }  // namespace brakmor

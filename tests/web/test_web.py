@@ -12,6 +12,8 @@ build/default/run/brakmor-run). scripts/web-test builds both and runs this.
 
 from __future__ import annotations
 
+import array
+import base64
 import json
 import os
 import subprocess
@@ -28,6 +30,7 @@ _TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 SITE = os.environ.get("BRAKMOR_SITE") or os.path.join(_TOP, "build", "web", "site")
 RUNNER = os.environ.get("BRAKMOR_RUNNER") or os.path.join(
     _TOP, "build", "default", "run", "brakmor-run")
+NOTES = os.path.join(os.path.dirname(RUNNER), "brakmor-notes")
 ARTIFACTS = os.environ.get("BRAKMOR_WEB_ARTIFACTS") or os.path.join(
     _TOP, "build", "web", "test-artifacts")
 
@@ -40,6 +43,8 @@ GAME_SEED = 11
 GAME_KEYS = ("5:Enter 60:Enter 115:Enter 170:Enter 225:Enter 280:Enter 335:Enter 390:Enter "
              "420:Esc")
 HIT_TICK = 141
+# The note a hit plays (game/enemy.cpp), heard first at the hit of tick 70.
+HIT_NOTE = "mf o0 l64;g"
 
 
 def note(text: str):
@@ -57,6 +62,15 @@ def web_key_script(script: str) -> str:
         tick, name = word.split(":", 1)
         entries.append("%s:%d" % (tick, KEY_CODES.get(name, ord(name) if len(name) == 1 else -1)))
     return ",".join(entries)
+
+
+def read_wav_16(path: str) -> list[float]:
+    import wave
+    with wave.open(path, "rb") as wav:
+        assert (wav.getnchannels(), wav.getsampwidth(), wav.getframerate()) == (1, 2, 48000)
+        samples = array.array("h")
+        samples.frombytes(wav.readframes(wav.getnframes()))
+    return [sample / 32768.0 for sample in samples]
 
 
 def run_runner(*arguments: str) -> subprocess.CompletedProcess:
@@ -199,10 +213,50 @@ class Sound(PageTest):
         self.open_page()
         self.assertFalse(self.browser.evaluate("Module.brakmorPage.audio.state.running"),
                          "no sound before a key")
+        self.assertIsNone(self.browser.evaluate("Module.brakmorPage.audio.state.node"))
         self.browser.type_text("0")
         self.browser.wait_for("Module.brakmorPage.audio.state.context &&"
                               " Module.brakmorPage.audio.state.context.state === 'running'",
                               what="a running AudioContext")
+        stats = self.browser.wait_for("Module.brakmorPage.audio.state.stats", what="the worklet")
+        self.assertEqual(self.browser.evaluate("Module.brakmorPage.audio.state.context.sampleRate"),
+                         48000)
+        self.assertGreater(stats["received"], 0, "the program's samples reach the worklet")
+
+    def test_a_hit_sounds_as_the_desktop_build_plays_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            wav = os.path.join(folder, "hit.wav")
+            notes = subprocess.run([NOTES, HIT_NOTE, "-o", wav], capture_output=True, timeout=60,
+                                   check=False)
+            self.assertEqual(notes.returncode, 0, notes.stderr)
+            expected = read_wav_16(wav)
+
+        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), sound=1)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        # The worklet plays the hit at the note's level (its very loudest sample depends on
+        # where in the timer tick's sample grid the note ends).
+        stats = self.browser.wait_for(
+            "(Module.brakmorPage.audio.state.stats || {}).peak > 0.1 &&"
+            " Module.brakmorPage.audio.state.stats", timeout=30, what="the hit heard")
+        peak = max(map(abs, expected))
+        self.assertAlmostEqual(stats["peak"], peak, delta=peak / 100)
+
+        count = self.browser.evaluate("Module.brakmorPage.keptSoundCount()")
+        played = array.array("f")
+        played.frombytes(base64.b64decode(self.browser.evaluate(
+            "Module.brakmorPage.keptSound(0, %d)" % count)))
+        onset = next(i for i, sample in enumerate(played) if sample != 0.0)
+        # The first sound is the hit, 70 game ticks of 10 ms after the game began.
+        self.assertGreater(onset, 48000 * 0.6)
+        # The file starts at the note's own tick, past the band-limited step's first samples;
+        # the tone lasts one timer tick, which ends a sample apart at different ticks, so the
+        # two are compared up to the end of the shorter tick.
+        first = onset + 15
+        length = 2636 - 16
+        worst = max(abs(played[first + i] - expected[i]) for i in range(length))
+        self.assertLess(worst, 1.5 / 32768, "the page's samples are the desktop's (16-bit file)")
 
 
 if __name__ == "__main__":
