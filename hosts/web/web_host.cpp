@@ -82,7 +82,7 @@ void WriteToPage(std::string_view bytes, bool isError) {
 
 }  // namespace
 
-WebHost::WebHost() : screenImage_(kScreenPixels), picture_(kScreenPixels), shown_(kScreenPixels) {
+WebHost::WebHost() : picture_(kScreenPixels), shown_(kScreenPixels) {
     epochMillis_ = emscripten_get_now();
     activeHost = this;
 }
@@ -140,11 +140,52 @@ void WebHost::DrawNow() {
     }
 }
 
+namespace {
+
+// The part of a text cell the cursor covers.
+ScreenRect CursorRect(int column, int row) {
+    const int x = column * kCellWidth;
+    const int y = row * kTextFontHeight;
+    return {x, y + kCursorFirstLine, x + kCellWidth, y + kTextFontHeight};
+}
+
+}  // namespace
+
+void WebHost::DrawRows(const ScreenRect& rect, const std::array<uint32_t, kPaletteSize>& colours) {
+    std::array<uint8_t, kScreenWidth> indices{};
+    const int width = rect.x1 - rect.x0;
+    for (int y = rect.y0; y < rect.y1; ++y) {
+        ScreenRowIndices(*video_, y, rect.x0, rect.x1, indices.data());
+        uint32_t* row = &picture_[static_cast<size_t>(y) * kScreenWidth + rect.x0];
+        for (int x = 0; x < width; ++x) {
+            row[x] = colours[indices[x] % kPaletteSize];
+        }
+    }
+}
+
 void WebHost::Draw(int64_t nowMicros) {
     const double started = emscripten_get_now();
-    DrawScreenImage(*video_, std::span<Rgb, kScreenPixels>(screenImage_.data(), kScreenPixels));
-    std::transform(screenImage_.begin(), screenImage_.end(), picture_.begin(), ToRgba);
+    // Only what changed is drawn again: the video memory's marks, and the cursor's old and new
+    // places; the first picture whole.
+    DirtyRegion region = video_->dirty;
+    video_->dirty.Clear();
+    if (!anyShown_) {
+        region.AddAll();
+    }
     const CursorMark cursor = CursorAt(nowMicros);
+    for (const CursorMark& mark : {shownCursor_, cursor}) {
+        if (mark.on) {
+            region.Add(CursorRect(mark.column, mark.row));
+        }
+    }
+    std::array<uint32_t, kPaletteSize> colours{};
+    std::transform(ActivePalette(*video_).begin(), ActivePalette(*video_).end(), colours.begin(),
+                   ToRgba);
+    std::array<bool, kScreenHeight> drawn{};
+    for (const ScreenRect& rect : region.rects()) {
+        DrawRows(rect, colours);
+        std::fill(drawn.begin() + rect.y0, drawn.begin() + rect.y1, true);
+    }
     if (cursor.on) {
         const uint32_t colour = ToRgba(kEgaPalette[cursor.colour]);
         for (int line = kCursorFirstLine; line < kTextFontHeight; ++line) {
@@ -158,10 +199,11 @@ void WebHost::Draw(int64_t nowMicros) {
     int rowsPut = 0;
     int row = 0;
     while (row < kScreenHeight) {
-        auto same = [this](int y) {
+        auto same = [&](int y) {
             const size_t offset = static_cast<size_t>(y) * kScreenWidth;
-            return anyShown_ && std::memcmp(&picture_[offset], &shown_[offset],
-                                            kScreenWidth * sizeof(uint32_t)) == 0;
+            return !drawn[static_cast<size_t>(y)] ||
+                   (anyShown_ && std::memcmp(&picture_[offset], &shown_[offset],
+                                             kScreenWidth * sizeof(uint32_t)) == 0);
         };
         if (same(row)) {
             ++row;

@@ -15,6 +15,7 @@
 // So nothing here is shared between threads; the tick slot's lock is never contended.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -103,9 +104,10 @@ private:
     CursorMark CursorAt(int64_t nowMicros) const;
     bool FrameWanted(int64_t nowMicros) const;
     void Draw(int64_t nowMicros);
+    // Draws `rect` of the active screen into picture_ in `colours`, the cursor not yet on it.
+    void DrawRows(const ScreenRect& rect, const std::array<uint32_t, kPaletteSize>& colours);
 
     const Video* video_ = nullptr;
-    std::vector<Rgb> screenImage_;
     std::vector<uint32_t> picture_;  // RGBA as the canvas takes it, row by row
     std::vector<uint32_t> shown_;    // what the canvas holds
     bool anyShown_ = false;

@@ -47,6 +47,30 @@ HIT_TICK = 141
 HIT_NOTE = "mf o0 l64;g"
 
 
+# Watches the canvas on every animation frame for the one picture of the game with the most
+# pixels in colours other than the sea's blue and black: a hit's explosion. Keeps it as a PNG.
+EXPLOSION_WATCH = """(function () {
+    var watch = window.explosionWatch = { most: 0, picture: null };
+    var canvas = document.getElementById('screen');
+    var context = canvas.getContext('2d');
+    function look() {
+        if (document.body.dataset.exitStatus) return;
+        var pixels = context.getImageData(0, 20, 640, 300).data;
+        var blue = 0, other = 0;
+        for (var i = 0; i < pixels.length; i += 4) {
+            if (pixels[i] === 0 && pixels[i + 1] === 0 && pixels[i + 2] === 0xAA) blue++;
+            else if (pixels[i] || pixels[i + 1] || pixels[i + 2]) other++;
+        }
+        if (blue > 100000 && other > watch.most) {
+            watch.most = other;
+            watch.picture = canvas.toDataURL();
+        }
+        requestAnimationFrame(look);
+    }
+    requestAnimationFrame(look);
+})()"""
+
+
 def note(text: str):
     """A figure for the reader: on standard error, and on the CI gate's line when there is one."""
     print("\n" + text, file=sys.stderr)
@@ -175,8 +199,18 @@ class ScriptedGame(PageTest):
         self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), state=1)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
+        self.browser.evaluate(EXPLOSION_WATCH)
         self.browser.type_text(" ")
         screen = self.wait_for_screen("Punkte : ", timeout=60)
+        # A hit's explosion shows during the game's pause, while the program waits.
+        explosion = self.browser.evaluate("window.explosionWatch")
+        self.assertGreater(explosion["most"], 1000, "the explosion on the canvas")
+        with open(os.path.join(ARTIFACTS, "hit.png"), "wb") as shot:
+            shot.write(base64.b64decode(explosion["picture"].split(",", 1)[1]))
+        stats = self.browser.evaluate("Module.brakmorPage.frameStats()")
+        note("frames %.2f ms mean, %.2f ms most, %.0f rows put a frame (%d frames)" % (
+            stats["totalMillis"] / stats["frames"], stats["maxMillis"],
+            stats["rowsPut"] / stats["frames"], stats["frames"]))
         self.assertIn("Du hast verloren", screen)
         self.assertEqual(expected_state["score"], 1700)
         self.assertIn("Punkte : 1700", screen)
