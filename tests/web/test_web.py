@@ -208,7 +208,7 @@ class ScriptedGame(PageTest):
         with open(os.path.join(ARTIFACTS, "hit.png"), "wb") as shot:
             shot.write(base64.b64decode(explosion["picture"].split(",", 1)[1]))
         stats = self.browser.evaluate("Module.brakmorPage.frameStats()")
-        note("frames %.2f ms mean, %.2f ms most, %.0f rows put a frame (%d frames)" % (
+        note("frames %.2f ms mean, %.2f ms most, %.0f rows put a frame (%d frames);" % (
             stats["totalMillis"] / stats["frames"], stats["maxMillis"],
             stats["rowsPut"] / stats["frames"], stats["frames"]))
         self.assertIn("Du hast verloren", screen)
