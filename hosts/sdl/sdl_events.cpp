@@ -16,17 +16,13 @@
 namespace brakmor {
 namespace {
 
-// Sleeping is coarse; the last stretch before a deadline is slept finely and then spun.
-constexpr int64_t kFineWaitMicros = 2'000;
-constexpr int64_t kSpinMicros = 200;
-// A wait draws a frame only if it fits before the deadline, but never leaves one out longer.
-constexpr int64_t kLongestFrameGap = 100'000;
 // Fetching events from the window system is a round trip: done at most this often, and
-// waits this short sleep instead of asking SDL to wait for events.
+// waits this short sleep instead of asking SDL to wait for events (its wait is in whole
+// milliseconds, and asks the window system several times around each sleep).
 constexpr int64_t kPumpIntervalMicros = 2'000;
 constexpr int64_t kShortWaitMicros = 2'000;
-// Signals cannot wake SDL's event wait, so waits look at the signal flag this often.
-constexpr int64_t kSignalPollMicros = 50'000;
+// A wait draws a frame only if it fits before the deadline, but never leaves one out longer.
+constexpr int64_t kLongestFrameGap = 100'000;
 
 }  // namespace
 
@@ -43,6 +39,12 @@ SdlEvents::SdlEvents(SdlVideo& video, const MonotonicClock& clock) : video_(vide
 
 SdlEvents::~SdlEvents() {
     SDL_StopTextInput();
+}
+
+void SdlEvents::WakeWaits() {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;  // handled as nothing: the waits look at what they wait for
+    SDL_PushEvent(&wake);
 }
 
 void SdlEvents::QueueCodes(const uint8_t* codes, int count) {
@@ -96,7 +98,7 @@ void SdlEvents::WaitWhilePaused() {
     video_.Present();
     const int64_t now = clock_.NowMicros();
     if (paused_ && !HasBreak()) {
-        WaitForEventUntil(std::min(video_.NextFrameMicros(now), now + kSignalPollMicros));
+        WaitForEventUntil(video_.NextFrameMicros(now));  // a signal wakes it too
     }
 }
 
@@ -244,12 +246,11 @@ void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
         return;
     }
     if (wakeMicros - now <= kShortWaitMicros) {
-        // SDL's wait asks the window system several times around each sleep; for the short
-        // waits of a key poll loop, sleeping and letting the next poll fetch is far cheaper.
         std::this_thread::sleep_for(std::chrono::microseconds(wakeMicros - now));
         return;
     }
-    int64_t millis = std::clamp<int64_t>((wakeMicros - now + 999) / 1000, 1, 1000);
+    // Rounded down, so that a wait never ends late; the rest is slept by the next round.
+    int64_t millis = std::min<int64_t>((wakeMicros - now) / 1000, 1000);
     SDL_Event event;
     bool got = SDL_WaitEventTimeout(&event, static_cast<int>(millis)) == 1;
     lastPumpMicros_ = clock_.NowMicros();
@@ -266,7 +267,8 @@ void SdlEvents::WaitForInput(int64_t timeoutMicros) {
                        ? std::numeric_limits<int64_t>::max()
                        : now + timeoutMicros;
     }
-    // SDL's wait fetches pending events itself, and the key poll that calls us did just now.
+    // Sleeps on the window system's events: a key, a window change or a signal (through
+    // WakeWaits) ends the sleep, and so does a frame that falls due.
     for (;;) {
         if (HasInput()) {
             return;
@@ -276,8 +278,7 @@ void SdlEvents::WaitForInput(int64_t timeoutMicros) {
         if (now >= deadline) {
             return;
         }
-        WaitForEventUntil(
-            std::min({deadline, video_.NextFrameMicros(now), now + kSignalPollMicros}));
+        WaitForEventUntil(std::min(deadline, video_.NextFrameMicros(now)));
     }
 }
 
@@ -301,28 +302,12 @@ void SdlEvents::SleepUntil(int64_t deadlineMicros) {
         if (deadlineMicros <= now || paused_) {
             return;
         }
-        if (deadlineMicros - now <= kFineWaitMicros) {
-            break;
-        }
-        int64_t wake = std::min(deadlineMicros - kFineWaitMicros, now + kSignalPollMicros);
+        int64_t wake = deadlineMicros;
         int64_t frame = video_.NextFrameMicros(now);
         if (frameFits(frame)) {
             wake = std::min(wake, frame);
         }
         WaitForEventUntil(wake);
-    }
-    // The last stretch: a short sleep, then a yielding spin for the final fraction.
-    for (;;) {
-        int64_t now = clock_.NowMicros();
-        if (deadlineMicros <= now) {
-            return;
-        }
-        int64_t remaining = deadlineMicros - now;
-        if (remaining > kSpinMicros) {
-            std::this_thread::sleep_for(std::chrono::microseconds(remaining - kSpinMicros));
-        } else {
-            std::this_thread::yield();
-        }
     }
 }
 

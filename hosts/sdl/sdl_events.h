@@ -38,6 +38,9 @@ public:
     // After a pause: tells the game where the pad points now, if it moved meanwhile.
     void ResyncGamepad();
 
+    // Ends a wait on the window system's events; any thread may call it.
+    static void WakeWaits();
+
 private:
     // One thing the user did, in the order it happened: a key code or a break.
     struct InputItem {

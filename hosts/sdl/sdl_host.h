@@ -11,7 +11,8 @@
 //    on SDL's audio thread, each by its own rules; SpeakerOn and SpeakerOff may come from the
 //    tick.
 //  - The signal handlers (any thread) only set a lock-free atomic flag that PumpInput and
-//    WaitForInput turn into a break (sdl_process).
+//    WaitForInput turn into a break, and write a byte to a pipe whose reader thread wakes the
+//    wait on the window system's events (sdl_process).
 //
 // A pause (see SdlEvents::paused) holds the game thread inside the host's next call, holds the
 // tick and the sound, and stops the clock the game reads; a break ends the hold at once and the
@@ -69,7 +70,7 @@ private:
     MonotonicClock clock_;
     SdlVideo video_{clock_};
     SdlEvents events_{video_, clock_};
-    BreakSignals breakSignals_;
+    BreakSignals breakSignals_{&SdlEvents::WakeWaits};
 
     std::unique_ptr<SdlAudio> audio_;
     PeriodicTick tick_;

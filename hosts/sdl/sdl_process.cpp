@@ -2,6 +2,7 @@
 #include "hosts/sdl/sdl_process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,10 +15,21 @@ namespace brakmor {
 namespace {
 
 std::atomic<bool> breakSignalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only use lock-free");
+std::atomic<int> wakeFd{-1};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
+
+constexpr char kSignalByte = 's';
+constexpr char kStopByte = 'q';
 
 void OnBreakSignal(int) {
+    const int savedErrno = errno;
     breakSignalled.store(true, std::memory_order_relaxed);
+    const int fd = wakeFd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t ignored = ::write(fd, &kSignalByte, 1);  // a full pipe wakes too
+    }
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -53,9 +65,39 @@ TimeOfDay LocalTimeOfDay() {
     return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
 }
 
+BreakSignals::~BreakSignals() {
+    Restore();
+    for (int& fd : pipe_) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
 void BreakSignals::Install() {
     if (installed_) {
         return;  // a second install must not save our own handler as the one to restore
+    }
+    if (pipe_[0] < 0 && ::pipe2(pipe_, O_CLOEXEC) == 0) {
+        // The handler must never block on a full pipe.
+        ::fcntl(pipe_[1], F_SETFL, ::fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
+    }
+    if (pipe_[0] >= 0 && wake_) {
+        waker_ = std::thread([this] {
+            for (;;) {
+                char byte = 0;
+                const ssize_t got = ::read(pipe_[0], &byte, 1);
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0 || byte == kStopByte) {
+                    return;
+                }
+                wake_();
+            }
+        });
+        wakeFd.store(pipe_[1], std::memory_order_relaxed);
     }
     struct sigaction action {};
     action.sa_handler = OnBreakSignal;
@@ -75,6 +117,17 @@ void BreakSignals::Restore() {
         sigaction(kSignals[i], &saved_[i], nullptr);
     }
     installed_ = false;
+    wakeFd.store(-1, std::memory_order_relaxed);
+    if (waker_.joinable()) {
+        // The stop byte queues behind any signal bytes still unread; a full pipe cannot hold
+        // it, so the write waits for the waker to make room.
+        const int flags = ::fcntl(pipe_[1], F_GETFL);
+        ::fcntl(pipe_[1], F_SETFL, flags & ~O_NONBLOCK);
+        while (::write(pipe_[1], &kStopByte, 1) < 0 && errno == EINTR) {
+        }
+        ::fcntl(pipe_[1], F_SETFL, flags);
+        waker_.join();
+    }
 }
 
 bool BreakSignals::Signalled() {

@@ -5,7 +5,9 @@
 #include <signal.h>
 
 #include <array>
+#include <functional>
 #include <string_view>
+#include <thread>
 
 #include "runtime/host.h"
 
@@ -18,11 +20,13 @@ void WriteAll(int fd, std::string_view bytes);
 TimeOfDay LocalTimeOfDay();
 
 // SIGINT, SIGTERM and SIGHUP as breaks. The handlers only set a lock-free flag, which the game
-// thread takes with TakeSignalled; any thread may receive the signals.
+// thread takes with TakeSignalled, and write a byte into a pipe; while the handlers are
+// installed a thread of its own reads that pipe and runs `wake` once for each signal, so that a
+// wait on the window system's events ends at once. Any thread may receive the signals.
 class BreakSignals {
 public:
-    BreakSignals() = default;
-    ~BreakSignals() { Restore(); }
+    explicit BreakSignals(std::function<void()> wake) : wake_(std::move(wake)) {}
+    ~BreakSignals();
     BreakSignals(const BreakSignals&) = delete;
     BreakSignals& operator=(const BreakSignals&) = delete;
 
@@ -36,8 +40,11 @@ public:
 private:
     static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
 
+    std::function<void()> wake_;
     bool installed_ = false;
     std::array<struct sigaction, kSignals.size()> saved_{};
+    int pipe_[2] = {-1, -1};  // read end, write end
+    std::thread waker_;
 };
 
 }  // namespace brakmor

@@ -1,7 +1,4 @@
-// The SDL host's video; see sdl_video.h. The picture is built on the CPU from the video memory
-// (text cells through the 8x14 font, or the pixel plane through its palette), enlarged by the
-// renderer by whole multiples with hard pixel edges and then smoothed down to the 4:3 frame, so
-// that pixels stay sharp and even at any window size.
+// The SDL host's video; see sdl_video.h.
 #include "hosts/sdl/sdl_video.h"
 
 #include <SDL.h>
@@ -15,15 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "display/font.h"
 #include "display/screen_image.h"
 #include "hosts/sdl/pause_picture.h"
 
 namespace brakmor {
 namespace {
 
-constexpr int kCellWidth = 8;
-constexpr int kCursorFirstLine = kTextFontHeight - 2;  // the underline: the cell's last 2 lines
+constexpr int kCursorFirstLine = kTextCellHeight - 2;  // the underline: the cell's last 2 lines
 constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz monitor
 
 constexpr int kDefaultWidth = 960;
@@ -31,32 +26,10 @@ constexpr int kDefaultHeight = 720;
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 240;
 
-uint32_t ToArgb(Rgb colour) {
-    return 0xFF000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
-}
-
-// The largest 4:3 rectangle inside `width` x `height`, centred.
-SDL_Rect FitFourByThree(int width, int height) {
-    SDL_Rect rect{};
-    if (int64_t{width} * 3 > int64_t{height} * 4) {
-        rect.h = height;
-        rect.w = static_cast<int>(int64_t{height} * 4 / 3);
-    } else {
-        rect.w = width;
-        rect.h = static_cast<int>(int64_t{width} * 3 / 4);
-    }
-    rect.w = std::max(rect.w, 1);
-    rect.h = std::max(rect.h, 1);
-    rect.x = (width - rect.w) / 2;
-    rect.y = (height - rect.h) / 2;
-    return rect;
-}
-
-// Mesa's software rasterisers do the GL renderer's scaling passes several times slower than
-// SDL's own software renderer, which on X11 puts its pixels straight into the window. Without a
-// GPU (a virtual machine, a test's X server) the host therefore draws with the latter. A machine
-// without any graphics device is told apart without loading GL at all (which would also leave
-// Mesa's start-up allocations behind); one that has a device is asked what GL runs on.
+// Mesa's software rasterisers make every frame cost a large share of a core, so a machine
+// without a GPU (a virtual machine, a test's X server) draws into the window surface itself. A
+// machine without any graphics device is told apart without loading GL at all (which would also
+// leave Mesa's start-up allocations behind); one that has a device is asked what GL runs on.
 bool MachineHasGpu() {
 #ifdef __linux__
     // A DRM device (Mesa's drivers, NVIDIA's since 2019) or NVIDIA's own control device.
@@ -76,8 +49,13 @@ bool MachineHasGpu() {
 
 bool RunsOnSoftwareGl(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
-        std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr) {
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) {
+        return false;
+    }
+    if (std::strcmp(info.name, "software") == 0) {
+        return true;
+    }
+    if (std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr) {
         return false;
     }
     auto getString = reinterpret_cast<decltype(&glGetString)>(SDL_GL_GetProcAddress("glGetString"));
@@ -97,40 +75,64 @@ bool RunsOnSoftwareGl(SDL_Renderer* renderer) {
     return false;
 }
 
-}  // namespace
-
-void SdlVideo::OpenWindow(bool softwareRenderer) {
-    int width = kDefaultWidth;
-    int height = kDefaultHeight;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        // Leave room for the window frame on a small desktop.
-        int fitWidth = std::min(usable.w * 9 / 10, usable.h * 9 / 10 * 4 / 3);
-        width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
-        height = width * 3 / 4;
-    }
-    if (softwareRenderer) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    window_ = SDL_CreateWindow(kRunningTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) {
-        return;
-    }
-    const Uint32 kind = softwareRenderer ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    renderer_ = SDL_CreateRenderer(window_, -1, kind | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    }
+bool IsPacked32(Uint32 format) {
+    return SDL_BYTESPERPIXEL(format) == 4 && !SDL_ISPIXELFORMAT_FOURCC(format) &&
+           SDL_PIXELTYPE(format) == SDL_PIXELTYPE_PACKED32;
 }
 
-SdlVideo::SdlVideo(const MonotonicClock& clock)
-    : clock_(clock),
-      screenImage_(kScreenWidth * kScreenHeight),
-      pixels_(kScreenWidth * kScreenHeight, 0xFF000000u) {
-    // Our own handlers turn signals into breaks; a renderer must not wait for vsync.
+SDL_Rect ToWindow(const ScreenRect& rect, const PicturePlacement& placement) {
+    const int left = placement.columnStart[static_cast<size_t>(rect.x0)];
+    const int top = placement.rowStart[static_cast<size_t>(rect.y0)];
+    return {left, top, placement.columnStart[static_cast<size_t>(rect.x1)] - left,
+            placement.rowStart[static_cast<size_t>(rect.y1)] - top};
+}
+
+}  // namespace
+
+PicturePlacement PlacePicture(int windowWidth, int windowHeight) {
+    PicturePlacement placement;
+    placement.windowWidth = std::max(windowWidth, 0);
+    placement.windowHeight = std::max(windowHeight, 0);
+    // The largest 4:3 rectangle, in twelfths of a pixel so that it is exact: the full height
+    // and 4/3 of it, or the full width and 3/4 of it.
+    const int64_t windowWidth12 = int64_t{placement.windowWidth} * 12;
+    const int64_t windowHeight12 = int64_t{placement.windowHeight} * 12;
+    const bool pillarbox = windowWidth12 * 3 > windowHeight12 * 4;
+    const int64_t width12 = pillarbox ? windowHeight12 * 4 / 3 : windowWidth12;
+    const int64_t height12 = pillarbox ? windowHeight12 : windowWidth12 * 3 / 4;
+    // Centred exactly, and a window pixel shows the screen pixel under its centre: screen
+    // column x starts at the first window column i with
+    //     i + 1/2 >= (windowWidth - width) / 2 + x * width / 640,
+    // the same for rows. (Numerators are above minus the divisor: truncation floors.)
+    const auto firstCovering = [](int64_t index, int64_t size12, int64_t window12,
+                                  int64_t screenSize) {
+        const int64_t numerator = screenSize * (window12 - size12 - 12) + 2 * index * size12;
+        const int64_t divisor = 24 * screenSize;
+        return static_cast<int>((numerator + divisor - 1) / divisor);
+    };
+    for (int x = 0; x <= kScreenWidth; ++x) {
+        placement.columnStart[static_cast<size_t>(x)] =
+            firstCovering(x, width12, windowWidth12, kScreenWidth);
+    }
+    for (int y = 0; y <= kScreenHeight; ++y) {
+        placement.rowStart[static_cast<size_t>(y)] =
+            firstCovering(y, height12, windowHeight12, kScreenHeight);
+    }
+    placement.left = placement.columnStart[0];
+    placement.top = placement.rowStart[0];
+    placement.width = placement.columnStart[kScreenWidth] - placement.left;
+    placement.height = placement.rowStart[kScreenHeight] - placement.top;
+    return placement;
+}
+
+// --- The window -----------------------------------------------------------------------------
+
+SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
+    // Our own handlers turn signals into breaks; a renderer must not wait for vsync; a window
+    // surface must be plain memory, not an OpenGL texture that a software rasteriser draws.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::string message = std::string("cannot start the video system: ") + SDL_GetError();
@@ -150,79 +152,120 @@ SdlVideo::SdlVideo(const MonotonicClock& clock)
         }
     }
 
-    // An explicit choice of renderer in the environment is the user's to make.
-    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool rendererChosen = chosen != nullptr && *chosen != '\0';
-    OpenWindow(!rendererChosen && !MachineHasGpu());
-    if (!rendererChosen && renderer_ != nullptr && RunsOnSoftwareGl(renderer_)) {
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
-        window_ = nullptr;
-        OpenWindow(true);
-    }
-    if (renderer_ != nullptr) {
-        CreateTextures();
-    }
-    if (picture_ == nullptr) {
+    OpenWindow();
+    if (window_ == nullptr || (surface_ == nullptr && texture_ == nullptr)) {
         std::string message = std::string("cannot open a window: ") + SDL_GetError();
-        DestroyTextures();
-        if (renderer_ != nullptr) {
-            SDL_DestroyRenderer(renderer_);
-        }
+        DestroyRenderer();
         if (window_ != nullptr) {
             SDL_DestroyWindow(window_);
         }
         SDL_Quit();
         throw SdlHostError(message);
     }
-
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-        maxTextureWidth_ = info.max_texture_width;
-        maxTextureHeight_ = info.max_texture_height;
-        targetsUsable_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    }
     SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
     UpdateRefreshRate();
-
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
 }
 
 SdlVideo::~SdlVideo() {
-    DestroyTextures();
-    SDL_DestroyRenderer(renderer_);
+    DestroyRenderer();
     SDL_DestroyWindow(window_);
     SDL_Quit();
 }
 
-void SdlVideo::CreateTextures() {
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
-    if (picture_ != nullptr) {
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-        SDL_UpdateTexture(picture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
+void SdlVideo::OpenWindow() {
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        // Leave room for the window frame on a small desktop.
+        int fitWidth = std::min(usable.w * 9 / 10, usable.h * 9 / 10 * 4 / 3);
+        width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
+        height = width * 3 / 4;
+    }
+    auto create = [&] {
+        window_ = SDL_CreateWindow(kRunningTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        return window_ != nullptr;
+    };
+    if (!create()) {
+        return;
+    }
+    // An explicit choice of renderer in the environment is the user's to make.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen != nullptr && *chosen != '\0') {
+        if (!UseRenderer(false)) {
+            UseWindowSurface();
+        }
+        return;
+    }
+    if (MachineHasGpu() && UseRenderer(true)) {
+        if (!RunsOnSoftwareGl(renderer_)) {
+            return;
+        }
+        // A window that had a GL renderer cannot have a surface of its own: start afresh.
+        DestroyRenderer();
+        SDL_DestroyWindow(window_);
+        if (!create()) {
+            return;
+        }
+    }
+    // Where the window has no surface of its own (or none of 32 bits), any renderer will do.
+    if (!UseWindowSurface()) {
+        UseRenderer(false);
     }
 }
 
-void SdlVideo::DestroyTextures() {
-    for (SDL_Texture** texture : {&composed_, &scaled_}) {
-        if (*texture != nullptr) {
-            SDL_DestroyTexture(*texture);
-            *texture = nullptr;
-        }
+bool SdlVideo::UseWindowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+        return false;
     }
-    if (picture_ != nullptr) {
-        SDL_DestroyTexture(picture_);
-        picture_ = nullptr;
+    surface_ = surface;
+    placement_ = PlacePicture(surface->w, surface->h);
+    return true;
+}
+
+bool SdlVideo::UseRenderer(bool accelerated) {
+    renderer_ = SDL_CreateRenderer(window_, -1, accelerated ? SDL_RENDERER_ACCELERATED : 0);
+    if (renderer_ == nullptr) {
+        return false;
     }
-    scaledFactorX_ = 0;
-    scaledFactorY_ = 0;
-    composedWidth_ = 0;
-    composedHeight_ = 0;
-    composedStale_ = true;
+    // The window's own format where it is a plain 32-bit one: the renderer then converts nothing.
+    Uint32 format = SDL_GetWindowPixelFormat(window_);
+    if (!IsPacked32(format)) {
+        format = SDL_PIXELFORMAT_ARGB8888;
+    }
+    textureFormat_ = SDL_AllocFormat(format);
+    if (textureFormat_ == nullptr || !CreateTexture()) {
+        DestroyRenderer();
+        return false;
+    }
+    return true;
+}
+
+bool SdlVideo::CreateTexture() {
+    texture_ = SDL_CreateTexture(renderer_, textureFormat_->format, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+    if (texture_ == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    return true;
+}
+
+void SdlVideo::DestroyRenderer() {
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (textureFormat_ != nullptr) {
+        SDL_FreeFormat(textureFormat_);
+        textureFormat_ = nullptr;
+    }
 }
 
 void SdlVideo::UpdateRefreshRate() {
@@ -241,9 +284,51 @@ void SdlVideo::UpdateRefreshRate() {
     framePeriodMicros_ = 1'000'000 / rate;
 }
 
+void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        case SDL_WINDOWEVENT_MOVED:
+            UpdateRefreshRate();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            redrawNeeded_ = true;
+            break;
+        default:
+            break;  // focus and pointer changes leave the picture as it is
+    }
+}
+
+void SdlVideo::HandleRenderEvent(uint32_t type) {
+    if (renderer_ == nullptr) {
+        return;
+    }
+    if (type == SDL_RENDER_DEVICE_RESET) {
+        // The texture went with the device.
+        if (texture_ != nullptr) {
+            SDL_DestroyTexture(texture_);
+            texture_ = nullptr;
+        }
+        CreateTexture();
+    }
+    redrawNeeded_ = true;
+}
+
+void SdlVideo::ToggleFullscreen() {
+    bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    redrawNeeded_ = true;
+}
+
+// --- Frames ---------------------------------------------------------------------------------
+
 void SdlVideo::Attach(const Video& video) {
     video_ = &video;
-    pictureBuilt_ = false;
     redrawNeeded_ = true;
 }
 
@@ -267,13 +352,8 @@ bool SdlVideo::CursorMayBlink() const {
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {
-    if (redrawNeeded_ || !pictureBuilt_) {
-        return true;
-    }
-    if (video_ != nullptr && video_->version != shownVersion_) {
-        return true;
-    }
-    return CursorAt(now) != shownCursor_;
+    return redrawNeeded_ || (video_ != nullptr && !video_->dirty.empty()) ||
+           CursorAt(now) != shownCursor_;
 }
 
 int64_t SdlVideo::NextFrameMicros(int64_t now) const {
@@ -292,17 +372,28 @@ void SdlVideo::Present() {
     if (now < nextFrameMicros_ || !FrameWanted(now)) {
         return;
     }
-    uint64_t version = video_ != nullptr ? video_->version : 0;
-    if (!pictureBuilt_ || version != shownVersion_) {
-        BuildPicture();
-        SDL_UpdateTexture(picture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
-        pictureBuilt_ = true;
-        shownVersion_ = version;
-        composedStale_ = true;
+    const CursorMark cursor = CursorAt(now);
+    DirtyRegion region;
+    if (video_ != nullptr) {
+        region = video_->dirty;
+        video_->dirty.Clear();
     }
-    shownCursor_ = CursorAt(now);
-    redrawNeeded_ = false;
-    Draw(shownCursor_);
+    if (cursor != shownCursor_) {
+        // The cell the cursor leaves and the one it blinks in.
+        for (const CursorMark& mark : {shownCursor_, cursor}) {
+            if (mark.on) {
+                region.Add({mark.column * kTextCellWidth, mark.row * kTextCellHeight,
+                            (mark.column + 1) * kTextCellWidth, (mark.row + 1) * kTextCellHeight});
+            }
+        }
+    }
+    // The dimmed picture of a pause is drawn whole; the machine is held meanwhile.
+    const bool whole = redrawNeeded_ || paused_;
+    // A frame that could not be drawn (no surface just now, a lost device) is drawn whole later.
+    redrawNeeded_ = surface_ != nullptr || renderer_ == nullptr
+                        ? !DrawToSurface(region, whole, cursor)
+                        : !DrawWithRenderer(region, whole, cursor);
+    shownCursor_ = cursor;
     lastFrameMicros_ = clock_.NowMicros();
     drawCostMicros_ = (drawCostMicros_ * 7 + (lastFrameMicros_ - now)) / 8;
     // Keep the cadence of the display while we keep up; after a pause start afresh.
@@ -311,111 +402,174 @@ void SdlVideo::Present() {
                            : now + framePeriodMicros_;
 }
 
-void SdlVideo::BuildPicture() {
-    if (video_ == nullptr) {
-        std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
+void SdlVideo::MapColours(const SDL_PixelFormat* format) {
+    const auto& palette = video_ != nullptr ? ActivePalette(*video_) : kEgaPalette;
+    for (size_t i = 0; i < colours_.size(); ++i) {
+        colours_[i] = SDL_MapRGB(format, palette[i].r, palette[i].g, palette[i].b);
+    }
+    if (!paused_) {
+        pausedPicture_.clear();
         return;
     }
-    DrawScreenImage(*video_, std::span<Rgb, kScreenPixels>(screenImage_.data(), kScreenPixels));
-    std::transform(screenImage_.begin(), screenImage_.end(), pixels_.begin(), ToArgb);
-    if (paused_) {
-        DimForPause(std::span<uint32_t, kScreenPixels>(pixels_.data(), kScreenPixels));
+    // The whole picture as 0xAARRGGBB, dimmed with its banner, then in the target's format.
+    pausedPicture_.assign(kScreenPixels, 0xFF000000u);
+    std::array<uint8_t, kScreenWidth> indices{};
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (video_ != nullptr) {
+            ScreenRowIndices(*video_, y, 0, kScreenWidth, indices.data());
+        }
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const Rgb& c = palette[indices[static_cast<size_t>(x)]];
+            pausedPicture_[static_cast<size_t>(y * kScreenWidth + x)] =
+                0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+        }
+    }
+    DimForPause(std::span<uint32_t, kScreenPixels>(pausedPicture_.data(), kScreenPixels));
+    for (uint32_t& pixel : pausedPicture_) {
+        pixel = SDL_MapRGB(format, pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
     }
 }
 
-// Renders the letter-boxed picture into composed_ at the window's size. False when the
-// renderer cannot draw into textures; frames then scale the picture directly.
-bool SdlVideo::Compose(int width, int height) {
-    SDL_Rect frame = FitFourByThree(width, height);
-    // Whole multiples at least as large as the frame: hard edges, then a gentle shrink.
-    int factorX = (frame.w + kScreenWidth - 1) / kScreenWidth;
-    int factorY = (frame.h + kScreenHeight - 1) / kScreenHeight;
-    if (maxTextureWidth_ > 0) {
-        factorX = std::min(factorX, std::max(1, maxTextureWidth_ / kScreenWidth));
-    }
-    if (maxTextureHeight_ > 0) {
-        factorY = std::min(factorY, std::max(1, maxTextureHeight_ / kScreenHeight));
-    }
-    if (scaled_ == nullptr || factorX != scaledFactorX_ || factorY != scaledFactorY_) {
-        if (scaled_ != nullptr) {
-            SDL_DestroyTexture(scaled_);
+void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8_t* pixels,
+                         int pitch, const PicturePlacement* placement) {
+    std::array<uint8_t, kScreenWidth> indices{};  // black without a screen attached
+    std::array<uint32_t, kScreenWidth> colours{};
+    const int cursorTop = cursor.row * kTextCellHeight + kCursorFirstLine;
+    const int cursorLeft = std::max(rect.x0, cursor.column * kTextCellWidth);
+    const int cursorRight = std::min(rect.x1, (cursor.column + 1) * kTextCellWidth);
+    const auto width = static_cast<size_t>(rect.x1 - rect.x0);
+    for (int y = rect.y0; y < rect.y1; ++y) {
+        int top = y - rect.y0;
+        int bottom = top + 1;
+        if (placement != nullptr) {
+            top = placement->rowStart[static_cast<size_t>(y)];
+            bottom = placement->rowStart[static_cast<size_t>(y) + 1];
+            if (top == bottom) {
+                continue;  // a picture smaller than the screen leaves some rows out
+            }
         }
-        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    kScreenWidth * factorX, kScreenHeight * factorY);
-        scaledFactorX_ = factorX;
-        scaledFactorY_ = factorY;
-        if (scaled_ == nullptr) {
-            return false;
+        // The row's colours, x0 first.
+        if (!pausedPicture_.empty()) {
+            std::memcpy(colours.data(),
+                        &pausedPicture_[static_cast<size_t>(y * kScreenWidth + rect.x0)],
+                        width * sizeof(uint32_t));
+        } else {
+            if (video_ != nullptr) {
+                ScreenRowIndices(*video_, y, rect.x0, rect.x1, indices.data());
+            }
+            if (cursor.on && y >= cursorTop &&
+                y < cursorTop + (kTextCellHeight - kCursorFirstLine)) {
+                for (int x = cursorLeft; x < cursorRight; ++x) {
+                    indices[static_cast<size_t>(x - rect.x0)] = cursor.colour;
+                }
+            }
+            for (size_t i = 0; i < width; ++i) {
+                colours[i] = colours_[indices[i]];
+            }
         }
-        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-    }
-    if (composed_ == nullptr || width != composedWidth_ || height != composedHeight_) {
-        if (composed_ != nullptr) {
-            SDL_DestroyTexture(composed_);
+        auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(top) * pitch);
+        if (placement == nullptr) {
+            std::memcpy(row, colours.data(), width * sizeof(uint32_t));
+            continue;
         }
-        composed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      width, height);
-        composedWidth_ = width;
-        composedHeight_ = height;
-        if (composed_ == nullptr) {
-            return false;
+        const int* start = placement->columnStart.data();
+        for (int x = rect.x0; x < rect.x1; ++x) {
+            const uint32_t colour = colours[static_cast<size_t>(x - rect.x0)];
+            for (int column = start[x]; column < start[x + 1]; ++column) {
+                row[column] = colour;
+            }
         }
-        SDL_SetTextureScaleMode(composed_, SDL_ScaleModeNearest);
+        const int left = start[rect.x0];
+        const auto bytes = static_cast<size_t>(start[rect.x1] - left) * sizeof(uint32_t);
+        for (int repeat = top + 1; repeat < bottom; ++repeat) {
+            std::memcpy(pixels + static_cast<ptrdiff_t>(repeat) * pitch + left * 4,
+                        reinterpret_cast<uint8_t*>(row) + left * 4, bytes);
+        }
     }
-    if (SDL_SetRenderTarget(renderer_, scaled_) != 0) {
-        return false;
-    }
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    if (SDL_SetRenderTarget(renderer_, composed_) != 0) {
-        SDL_SetRenderTarget(renderer_, nullptr);
-        return false;
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, scaled_, nullptr, &frame);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    return true;
 }
 
-void SdlVideo::Draw(const CursorMark& cursor) {
+bool SdlVideo::DrawToSurface(const DirtyRegion& region, bool whole, const CursorMark& cursor) {
+    // SDL renews the surface when the window's size changes; the old one is gone then.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 ||
+        surface->h <= 0) {
+        surface_ = nullptr;
+        return false;
+    }
+    if (surface != surface_ || surface->w != placement_.windowWidth ||
+        surface->h != placement_.windowHeight) {
+        surface_ = surface;
+        placement_ = PlacePicture(surface->w, surface->h);
+        whole = true;
+    }
+    DirtyRegion all;
+    if (whole) {
+        all.AddAll();
+    }
+    const DirtyRegion& drawn = whole ? all : region;
+    if (drawn.empty()) {
+        return true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return false;
+    }
+    MapColours(surface->format);
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    std::array<SDL_Rect, DirtyRegion::kMaxRects> rects{};
+    int count = 0;
+    for (const ScreenRect& rect : drawn.rects()) {
+        PaintRect(rect, cursor, static_cast<uint8_t*>(surface->pixels), surface->pitch,
+                  &placement_);
+        const SDL_Rect mapped = ToWindow(rect, placement_);
+        if (mapped.w > 0 && mapped.h > 0) {
+            rects[static_cast<size_t>(count++)] = mapped;
+        }
+    }
+    if (capture_ != nullptr) {
+        ReadBack(surface);
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    if (whole) {
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+    return count == 0 || SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) == 0;
+}
+
+bool SdlVideo::DrawWithRenderer(const DirtyRegion& region, bool whole, const CursorMark& cursor) {
+    if (texture_ == nullptr && !CreateTexture()) {
+        return false;
+    }
+    DirtyRegion all;
+    if (whole) {
+        all.AddAll();
+    }
+    MapColours(textureFormat_);
+    for (const ScreenRect& rect : (whole ? all : region).rects()) {
+        const SDL_Rect area{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) {
+            return false;
+        }
+        PaintRect(rect, cursor, static_cast<uint8_t*>(pixels), pitch, nullptr);
+        SDL_UnlockTexture(texture_);
+    }
+    // The back buffer holds nothing to build on after a present: each frame is drawn whole,
+    // which the renderer's scaling makes cheap on a GPU.
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
-        return;
+        return false;
     }
-    if (width != composedWidth_ || height != composedHeight_) {
-        composedStale_ = true;
-    }
-    // A window larger than the renderer's textures can be is drawn without the smoothing.
-    const bool composable = targetsUsable_ &&
-                            (maxTextureWidth_ <= 0 || width <= maxTextureWidth_) &&
-                            (maxTextureHeight_ <= 0 || height <= maxTextureHeight_);
-    if (composable && composedStale_) {
-        targetsUsable_ = Compose(width, height);
-        composedStale_ = !targetsUsable_;
-    }
-    SDL_Rect frame = FitFourByThree(width, height);
+    const PicturePlacement placement = PlacePicture(width, height);
+    const SDL_Rect frame{placement.left, placement.top, placement.width, placement.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (composable && targetsUsable_) {
-        SDL_Rect whole{0, 0, composedWidth_, composedHeight_};
-        SDL_RenderCopy(renderer_, composed_, nullptr, &whole);
-    } else {
-        SDL_RenderCopy(renderer_, picture_, nullptr, &frame);
-    }
-    if (cursor.on) {
-        // The cell's last two lines, mapped the way the picture's pixels are.
-        auto mapX = [&](int x) { return frame.x + x * frame.w / kScreenWidth; };
-        auto mapY = [&](int y) { return frame.y + y * frame.h / kScreenHeight; };
-        int left = mapX(cursor.column * kCellWidth);
-        int right = mapX((cursor.column + 1) * kCellWidth);
-        int top = mapY(cursor.row * kTextFontHeight + kCursorFirstLine);
-        int bottom = mapY((cursor.row + 1) * kTextFontHeight);
-        SDL_Rect bar{left, top, std::max(1, right - left), std::max(1, bottom - top)};
-        Rgb colour = kEgaPalette[cursor.colour & 0x0F];
-        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
-        SDL_RenderFillRect(renderer_, &bar);
-    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, &frame);
     if (capture_ != nullptr) {
         // Before presenting: afterwards the back buffer's contents are undefined.
         capture_->pixels->resize(static_cast<size_t>(frame.w) * static_cast<size_t>(frame.h));
@@ -425,6 +579,25 @@ void SdlVideo::Draw(const CursorMark& cursor) {
         capture_->height = frame.h;
     }
     SDL_RenderPresent(renderer_);
+    return true;
+}
+
+void SdlVideo::ReadBack(const SDL_Surface* surface) {
+    const PicturePlacement& p = placement_;
+    std::vector<Rgb>& pixels = *capture_->pixels;
+    pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                              static_cast<ptrdiff_t>(p.top + y) * surface->pitch);
+        for (int x = 0; x < p.width; ++x) {
+            Rgb& out = pixels[static_cast<size_t>(y * p.width + x)];
+            SDL_GetRGB(row[p.left + x], surface->format, &out.r, &out.g, &out.b);
+        }
+    }
+    capture_->width = p.width;
+    capture_->height = p.height;
+    capture_->done = true;
 }
 
 bool SdlVideo::CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height) {
@@ -440,41 +613,6 @@ bool SdlVideo::CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height) {
     return capture.done;
 }
 
-void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
-    switch (event.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            break;  // a request to stop, which the events turn into a break
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        case SDL_WINDOWEVENT_MOVED:
-            UpdateRefreshRate();
-            redrawNeeded_ = true;
-            break;
-        default:
-            // Exposed, resized, shown, restored: whatever the cause, paint again.
-            redrawNeeded_ = true;
-            break;
-    }
-}
-
-void SdlVideo::HandleRenderEvent(uint32_t type) {
-    if (type == SDL_RENDER_TARGETS_RESET) {
-        composedStale_ = true;
-        redrawNeeded_ = true;
-    } else if (type == SDL_RENDER_DEVICE_RESET) {
-        DestroyTextures();
-        CreateTextures();
-        pictureBuilt_ = false;
-        redrawNeeded_ = true;
-    }
-}
-
-void SdlVideo::ToggleFullscreen() {
-    bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
-    redrawNeeded_ = true;
-}
-
 void SdlVideo::SetPaused(bool paused) {
     if (paused == paused_) {
         return;
@@ -487,7 +625,7 @@ void SdlVideo::SetPaused(bool paused) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     SDL_SetWindowTitle(window_, paused ? kPausedTitle : kRunningTitle);
     std::setlocale(LC_CTYPE, locale.c_str());
-    pictureBuilt_ = false;
+    redrawNeeded_ = true;
     nextFrameMicros_ = 0;  // shown at once
 }
 

@@ -1,9 +1,17 @@
-// The SDL host's video: the window, what draws into it, the scaling of the 640x350 picture to
-// the window at 4:3, the blinking text cursor and the pacing of frames at the display's refresh
-// rate. Frames are paced by hand rather than by vsync, so that presenting never blocks the game.
-// Game thread only.
+// The SDL host's video: the window, the 640x350 picture scaled into it at 4:3 with hard pixel
+// edges, the blinking text cursor, and frames paced at the display's refresh rate (by hand, not
+// by vsync, so that presenting never blocks the game).
+//
+// A frame draws only what changed: the video memory's dirty region and the cursor's cells, each
+// rectangle converted through the palette once and scaled straight into its place. Without a
+// GPU the window's own surface takes the pixels (SDL's software framebuffer, no OpenGL behind
+// it) and only the changed rectangles go to the window system. With a GPU, or where a window
+// has no surface of its own, a streaming texture takes the changed rows and the renderer
+// scales it. After a resize, an expose or a change of mode the whole frame is drawn once; when
+// nothing changed no frame is drawn at all. Game thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -15,6 +23,8 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_PixelFormat;
 struct SDL_WindowEvent;
 
 namespace brakmor {
@@ -27,6 +37,21 @@ public:
 
 inline constexpr int64_t kNoFrameDue = std::numeric_limits<int64_t>::max();
 
+// Where the 640x350 picture lies in a window: the largest 4:3 rectangle, centred, and for each
+// screen column and row the first window column and row it covers (the next entry ends it).
+struct PicturePlacement {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::array<int, kScreenWidth + 1> columnStart{};
+    std::array<int, kScreenHeight + 1> rowStart{};
+};
+
+PicturePlacement PlacePicture(int windowWidth, int windowHeight);
+
 class SdlVideo {
 public:
     // Starts SDL's video and opens the window, or throws SdlHostError. SDL is shut down again
@@ -38,8 +63,8 @@ public:
 
     void Attach(const Video& video);
 
-    // Draws a frame if the picture changed (or the cursor blinked, or the window needs it) and
-    // a frame is due; otherwise returns at once.
+    // Draws a frame if something changed (the picture, the cursor, the window) and a frame is
+    // due; otherwise returns at once.
     void Present();
     // When Present next has work to do: now or later, or kNoFrameDue.
     int64_t NextFrameMicros(int64_t now) const;
@@ -61,7 +86,8 @@ public:
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
 
 private:
-    // The text cursor as it is drawn: over the picture, so that its blinking costs one copy.
+    // The text cursor: the last two lines of its cell in the cell's colour, drawn into the
+    // picture while it is shown.
     struct CursorMark {
         bool on = false;
         int column = 0;  // 0-based cell
@@ -70,42 +96,44 @@ private:
         friend bool operator==(const CursorMark&, const CursorMark&) = default;
     };
 
-    void OpenWindow(bool softwareRenderer);
-    void CreateTextures();
-    void DestroyTextures();
+    void OpenWindow();
+    bool UseWindowSurface();
+    bool UseRenderer(bool accelerated);
+    bool CreateTexture();
+    void DestroyRenderer();
     void UpdateRefreshRate();
 
     CursorMark CursorAt(int64_t now) const;
     bool CursorMayBlink() const;
     bool FrameWanted(int64_t now) const;
-    void BuildPicture();
-    bool Compose(int width, int height);
-    void Draw(const CursorMark& cursor);
+    void MapColours(const SDL_PixelFormat* format);
+    // Converts a rectangle of the picture (cursor included) through the palette into 32-bit
+    // pixels: with a placement, scaled into a window-sized target at its place, each screen row
+    // converted once and copied down for its repeats; without, unscaled into a target that
+    // starts at the rectangle's corner.
+    void PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8_t* pixels, int pitch,
+                   const PicturePlacement* placement);
+    bool DrawToSurface(const DirtyRegion& region, bool whole, const CursorMark& cursor);
+    bool DrawWithRenderer(const DirtyRegion& region, bool whole, const CursorMark& cursor);
+    // For CaptureFrame: the picture's rectangle of the surface just drawn, as RGB.
+    void ReadBack(const SDL_Surface* surface);
 
     const MonotonicClock& clock_;
 
-    // The picture goes picture_ -> scaled_ (whole multiples, hard edges) -> composed_ (the
-    // window's size, letter-boxed and smoothed) once per change; each frame copies composed_.
     SDL_Window* window_ = nullptr;
+    // Without a renderer: the window's surface (SDL's, fetched again whenever SDL renews it).
+    SDL_Surface* surface_ = nullptr;
+    PicturePlacement placement_;
+    // With a renderer: a 640x350 streaming texture in `textureFormat_`.
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;
-    SDL_Texture* scaled_ = nullptr;
-    SDL_Texture* composed_ = nullptr;
-    int scaledFactorX_ = 0;
-    int scaledFactorY_ = 0;
-    int composedWidth_ = 0;
-    int composedHeight_ = 0;
-    bool composedStale_ = true;
-    int maxTextureWidth_ = 0;
-    int maxTextureHeight_ = 0;
-    bool targetsUsable_ = true;
+    SDL_Texture* texture_ = nullptr;
+    SDL_PixelFormat* textureFormat_ = nullptr;
 
     const Video* video_ = nullptr;
-    std::vector<Rgb> screenImage_;
-    std::vector<uint32_t> pixels_;
-    uint64_t shownVersion_ = 0;
+    std::array<uint32_t, kPaletteSize> colours_{};  // the active palette in the target's format
+    // While paused: the dimmed picture in the target's format, 640x350; empty otherwise.
+    std::vector<uint32_t> pausedPicture_;
     CursorMark shownCursor_;
-    bool pictureBuilt_ = false;
     bool redrawNeeded_ = true;
     int64_t framePeriodMicros_ = 1'000'000 / 60;
     int64_t nextFrameMicros_ = 0;

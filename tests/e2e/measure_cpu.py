@@ -23,10 +23,40 @@ _TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pid):
-    """User and system time of a process, all its threads included, dead ones too."""
+    """User and system time of a process, all its threads included, dead ones too (in clock
+    ticks of 10 ms)."""
     with open(f"/proc/{pid}/stat") as file:
         fields = file.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / _TICKS_PER_SECOND
+
+
+def thread_cpu_seconds(pid):
+    """Time on a CPU of each live thread, by thread id and name, to the nanosecond: a short
+    phase at a share of a few tenths of a percent is far below the 10 ms of a clock tick."""
+    found = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as file:
+                name = file.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as file:
+                nanoseconds = int(file.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        found[(int(tid), name)] = nanoseconds / 1e9
+    return found
+
+
+def process_sample(pid):
+    return cpu_seconds(pid), thread_cpu_seconds(pid)
+
+
+def cpu_share(start, end, wall):
+    """The share of one core between two samples: to the nanosecond while every thread lived
+    through it, else from the process's own total, which keeps what ended threads took."""
+    (start_total, start_threads), (end_total, end_threads) = start, end
+    if start_threads.keys() <= end_threads.keys():
+        return 100.0 * (sum(end_threads.values()) - sum(start_threads.values())) / wall
+    return 100.0 * (end_total - start_total) / wall
 
 
 class Meter:
@@ -35,15 +65,19 @@ class Meter:
         self.rows = []
 
     def sample(self):
-        return time.monotonic(), {name: cpu_seconds(pid) for name, pid in self.pids.items()}
+        return time.monotonic(), {name: process_sample(pid) for name, pid in self.pids.items()}
 
     def record(self, phase, start, end):
         wall = end[0] - start[0]
-        shares = {name: 100.0 * (end[1][name] - start[1][name]) / wall for name in self.pids}
+        shares = {name: cpu_share(start[1][name], end[1][name], wall) for name in self.pids}
         self.rows.append((phase, wall, shares))
         sys.stderr.write(f"{phase:<14} {wall:6.1f} s  " +
                          "  ".join(f"{name} {share:5.2f} %" for name, share in shares.items()) +
                          "\n")
+        start_threads, end_threads = start[1]["program"][1], end[1]["program"][1]
+        for thread, seconds in sorted(end_threads.items()):
+            share = 100.0 * (seconds - start_threads.get(thread, 0.0)) / wall
+            sys.stderr.write(f"{'':<14} {'':8}  thread {thread[0]} {thread[1]:<16} {share:5.2f} %\n")
 
     def idle(self, phase, seconds):
         start = self.sample()

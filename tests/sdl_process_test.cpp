@@ -1,0 +1,68 @@
+// The SDL host's break signals: each signal marks a break and wakes a wait once, and the
+// handlers that were there before come back.
+#include "hosts/sdl/sdl_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace brakmor {
+namespace {
+
+std::atomic<int> earlierHandlerRan{0};
+void EarlierHandler(int) {
+    earlierHandlerRan.fetch_add(1);
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(BreakSignals, EachSignalMarksABreakAndWakesOnceUntilRestored) {
+    struct sigaction earlier {};
+    earlier.sa_handler = EarlierHandler;
+    sigemptyset(&earlier.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGHUP, &earlier, &saved), 0);
+
+    std::atomic<int> wakes{0};
+    {
+        BreakSignals signals([&] { wakes.fetch_add(1); });
+        signals.Install();
+        signals.Install();  // a second install keeps the earlier handler to give back
+        BreakSignals::TakeSignalled();
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            const int before = wakes.load();
+            ASSERT_EQ(raise(number), 0);
+            EXPECT_TRUE(BreakSignals::TakeSignalled()) << number;
+            EXPECT_FALSE(BreakSignals::Signalled()) << number;
+            EXPECT_TRUE(WaitFor([&] { return wakes.load() == before + 1; })) << number;
+        }
+        signals.Restore();
+        ASSERT_EQ(raise(SIGHUP), 0);
+        EXPECT_EQ(earlierHandlerRan.load(), 1);
+        EXPECT_FALSE(BreakSignals::Signalled());
+
+        signals.Install();  // installed again after a restore, it wakes again
+        ASSERT_EQ(raise(SIGHUP), 0);
+        EXPECT_TRUE(WaitFor([&] { return wakes.load() == 4; }));
+        EXPECT_TRUE(BreakSignals::TakeSignalled());
+    }  // the destructor restores
+    ASSERT_EQ(raise(SIGHUP), 0);
+    EXPECT_EQ(earlierHandlerRan.load(), 2);
+    EXPECT_EQ(wakes.load(), 4);
+    sigaction(SIGHUP, &saved, nullptr);
+}
+
+}  // namespace
+}  // namespace brakmor
