@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -94,6 +95,18 @@ protected:
         ::setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
     }
     void TearDown() override { std::filesystem::remove(file_); }
+
+    // What the device played, once it is closed.
+    std::vector<float> Samples() const {
+        std::ifstream in(file_, std::ios::binary);
+        std::vector<float> samples;
+        float sample = 0.0f;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+            samples.push_back(sample);
+        }
+        return samples;
+    }
+
     std::string file_;
 };
 
@@ -129,12 +142,7 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
         EXPECT_FALSE(onGameThread.load());
     }
     ASSERT_GE(ticks.load(), 8);
-    std::ifstream in(file_, std::ios::binary);
-    std::vector<float> samples;
-    float sample = 0.0f;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
-        samples.push_back(sample);
-    }
+    const std::vector<float> samples = Samples();
     size_t first = 0;
     while (first < samples.size() && samples[first] == 0.0f) {
         ++first;
@@ -146,6 +154,53 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
         onATick = onATick || TickStartSample(n) == static_cast<int64_t>(first);
     }
     EXPECT_TRUE(onATick) << "first sound at sample " << first;
+}
+
+TEST_F(SdlAudioDevice, AHoldSilencesTheToneAndStopsTheTickUntilItsRelease) {
+    // A pause of the machine: the sample clock, and with it the tick, stands still.
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    std::atomic<int> ticks{0};
+    const auto reach = [&](int count) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (ticks.load() < count && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return ticks.load() >= count;
+    };
+    {
+        SdlAudio audio;
+        ASSERT_TRUE(audio.HasDevice());
+        audio.StartTick([&] { ++ticks; });
+        audio.SpeakerOn(1193);
+        ASSERT_TRUE(reach(3));
+        audio.Hold(true);
+        const int held = ticks.load();  // the hold returns once a render in progress is done
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(ticks.load(), held);
+        audio.Hold(false);
+        EXPECT_TRUE(reach(held + 3));
+        audio.SpeakerOff();
+        audio.StopTick();
+    }
+    // Between the first and the last sound of the tone a stretch of silence, the hold: a
+    // 1 kHz tone never rests for even one device buffer of 512 samples.
+    const std::vector<float> samples = Samples();
+    size_t first = 0;
+    while (first < samples.size() && samples[first] == 0.0f) {
+        ++first;
+    }
+    size_t last = samples.size();
+    while (last > first && samples[last - 1] == 0.0f) {
+        --last;
+    }
+    ASSERT_LT(first, last);
+    size_t longest = 0;
+    size_t run = 0;
+    for (size_t i = first; i < last; ++i) {
+        run = samples[i] == 0.0f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GT(longest, 4 * 512u) << "longest silence inside the tone, in samples";
 }
 
 }  // namespace

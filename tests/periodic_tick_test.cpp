@@ -143,6 +143,32 @@ TEST(PeriodicTick, StartsAndStopsFromManyThreadsAtOnce) {
     EXPECT_EQ(runs.load(), settled);
 }
 
+TEST(PeriodicTick, AHoldKeepsEveryTickBackUntilItsRelease) {
+    PeriodicTick tick(kFastTick);
+    std::atomic<int> runs{0};
+    tick.Start([&] { ++runs; });
+    ASSERT_TRUE(Eventually([&] { return runs.load() >= 2; }));
+    tick.Hold();
+    std::this_thread::sleep_for(5 * kFastTick);  // a tick running at the hold has finished
+    const int held = runs.load();
+    std::this_thread::sleep_for(30 * kFastTick);
+    EXPECT_EQ(runs.load(), held);
+    EXPECT_TRUE(tick.IsRunning());
+
+    tick.Release();
+    EXPECT_TRUE(Eventually([&] { return runs.load() >= held + 3; }));
+
+    // A stop during a hold ends the tick; a start afterwards is a fresh one.
+    tick.Hold();
+    tick.Stop();
+    tick.Release();
+    EXPECT_FALSE(tick.IsRunning());
+    const int stopped = runs.load();
+    tick.Start([&] { ++runs; });
+    EXPECT_TRUE(Eventually([&] { return runs.load() > stopped; }));
+    tick.Stop();
+}
+
 TEST(HeadlessTick, StopOrRestartFromInsideTheTickIsSafe) {
     // A callback that owns state: clearing it while it runs would free that state under it.
     HeadlessHost host;
