@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,17 @@ Outcome RunNotes(const std::string& arguments) {
     return outcome;
 }
 
+std::vector<char> ReadBytes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The little-endian 16-bit word at `at`.
+uint16_t Word(const std::vector<char>& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                 static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
 TEST(NotesTool, TracesTheDivisorAfterEachTickUntilIdle) {
     const struct {
         const char* arguments;
@@ -64,13 +76,9 @@ TEST(NotesTool, TracesTheDivisorAfterEachTickUntilIdle) {
 TEST(NotesTool, WritesA48kHzMono16BitWaveFromTheFirstTickToTheTail) {
     ScratchFolder folder(false);
     ASSERT_EQ(RunNotes("'T120 L8 CDEFGAB>C' -o scale.wav --tail 0.5").status, 0);
-    std::ifstream in("scale.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<char> bytes = ReadBytes("scale.wav");
     ASSERT_GE(bytes.size(), 44u);
-    const auto u16 = [&](size_t at) {
-        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                                     static_cast<uint8_t>(bytes[at + 1]) << 8);
-    };
+    const auto u16 = [&](size_t at) { return Word(bytes, at); };
     const auto u32 = [&](size_t at) { return uint32_t{u16(at)} | uint32_t{u16(at + 2)} << 16; };
     EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
     EXPECT_EQ(std::string(bytes.data() + 8, 4), "WAVE");
@@ -82,6 +90,21 @@ TEST(NotesTool, WritesA48kHzMono16BitWaveFromTheFirstTickToTheTail) {
     const int64_t expected = TickStartSample(41) + 24000;
     EXPECT_EQ(std::string(bytes.data() + 36, 4), "data");
     EXPECT_EQ(u32(40), static_cast<uint32_t>(expected * 2));
+}
+
+TEST(NotesTool, WritesTheUnfilteredSquareWithoutClippingItsOvershoot) {
+    // A clipped top note would fold its harmonics back into the band at about -30 dB.
+    ScratchFolder folder(false);
+    ASSERT_EQ(RunNotes("'ML O6 L1 B' --unfiltered -o top.wav").status, 0);
+    const std::vector<char> bytes = ReadBytes("top.wav");
+    ASSERT_GT(bytes.size(), 44u + 2 * 48000);
+    int peak = 0;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        const auto sample = static_cast<int16_t>(Word(bytes, at));
+        peak = std::max(peak, std::abs(int{sample}));
+    }
+    EXPECT_GT(peak, 16384);  // the square at half scale, with its overshoot
+    EXPECT_LT(peak, 24000);
 }
 
 TEST(NotesTool, RefusesWhatItCannotDo) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace brakmor;
 
-bool WriteWav(const std::string& path, const float* samples, int64_t count) {
+bool WriteWav(const std::string& path, const float* samples, int64_t count, float gain) {
     SF_INFO info{};
     info.samplerate = kSampleRate;
     info.channels = 1;
@@ -30,7 +30,11 @@ bool WriteWav(const std::string& path, const float* samples, int64_t count) {
     }
     // Samples at full scale or beyond are clipped, not wrapped.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t written = sf_write_float(file, samples, count);
+    std::vector<float> scaled(samples, samples + count);
+    for (float& sample : scaled) {
+        sample *= gain;
+    }
+    const sf_count_t written = sf_write_float(file, scaled.data(), count);
     const bool ok = written == count && sf_close(file) == 0;
     if (!ok) {
         std::cerr << "brakmor-notes: cannot write " << path << "\n";
@@ -59,7 +63,8 @@ int main(int argc, char** argv) {
     app.add_option("-o,--output", output, "The WAV file to write");
     app.add_flag("--trace", trace, "Print the divisor that sounds after each tick");
     app.add_flag("--unfiltered", unfiltered,
-                 "Write the band-limited square wave itself, without the speaker's filters");
+                 "Write the band-limited square wave itself, without the speaker's filters, "
+                 "at half scale (its overshoot would clip at full scale)");
     app.add_option("--tail", tailSeconds, "Seconds of sound after the sequencer is idle")
         ->check(CLI::Range(0.0, 60.0))
         ->capture_default_str();
@@ -116,7 +121,10 @@ int main(int argc, char** argv) {
     if (!output.empty()) {
         const auto& samples = host.recording();
         const int64_t skip = SpeakerSynth::kLatencySamples;
-        if (!WriteWav(output, samples.data() + skip, static_cast<int64_t>(samples.size()) - skip)) {
+        // The square's overshoot passes full scale by about a tenth; clipped, it would alias.
+        const float gain = unfiltered ? 0.5f : 1.0f;
+        if (!WriteWav(output, samples.data() + skip, static_cast<int64_t>(samples.size()) - skip,
+                      gain)) {
             return 1;
         }
     }
