@@ -714,8 +714,7 @@ TEST(TorpedoHit, TheExplosionShowsAtTheShipThroughThe130MillisecondPause) {
     EXPECT_EQ(b.m->game.score, 100);
 }
 
-// Waits for the music player: until it sequences notes, PlayMusic sounds nothing.
-TEST(TorpedoHit, DISABLED_TheExplosionNoteSoundsForOneTimerTickDuringThePause) {
+TEST(TorpedoHit, TheExplosionNoteSoundsForOneTimerTickDuringThePause) {
     Battle b;
     b.run.lastTick = 4;
     int64_t pauseStart = 0;
