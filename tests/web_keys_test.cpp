@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace brakmor {
 namespace {
@@ -50,13 +51,20 @@ TEST(WebKeys, TranslatesAsThePcKeyboardDoes) {
         {"up", {.key = "ArrowUp"}, Action::Codes, Ext(72)},
         {"right", {.key = "ArrowRight"}, Action::Codes, Ext(77)},
         {"Delete", {.key = "Delete"}, Action::Codes, Ext(83)},
-        {"F1", {.key = "F1"}, Action::Codes, Ext(59)},
+        {"F1 pauses", {.key = "F1"}, Action::Pause, ""},
+        {"F2", {.key = "F2"}, Action::Codes, Ext(60)},
         {"F10", {.key = "F10"}, Action::Codes, Ext(68)},
         {"F12", {.key = "F12"}, Action::Codes, Ext(134)},
         {"Ctrl+C", Ctrl("c"), Action::Break, ""},
         {"Ctrl+Shift+C", {.key = "C", .ctrl = true, .shift = true}, Action::Break, ""},
         {"Ctrl+Break", Ctrl("Cancel"), Action::Break, ""},
-        {"Pause", {.key = "Pause"}, Action::Break, ""},
+        {"Ctrl+Pause", Ctrl("Pause"), Action::Break, ""},
+        {"Pause pauses", {.key = "Pause"}, Action::Pause, ""},
+        {"P pauses", {.key = "p"}, Action::Pause, ""},
+        {"Shift+P too", {.key = "P", .shift = true}, Action::Pause, ""},
+        {"a held P pauses once", {.key = "p", .repeat = true}, Action::None, ""},
+        {"Ctrl+P is the browser's", Ctrl("p"), Action::Codes, "\x10"},
+        {"Alt+P is no pause", {.key = "p", .alt = true}, Action::Codes, "p"},
         {"a held Ctrl+C breaks once", {.key = "c", .ctrl = true, .repeat = true}, Action::None, ""},
         {"Alt+Enter", {.key = "Enter", .alt = true}, Action::ToggleFullscreen, ""},
         {"a held Alt+Enter toggles once",
@@ -73,6 +81,19 @@ TEST(WebKeys, TranslatesAsThePcKeyboardDoes) {
         const PcKeyInput input = TranslateBrowserKey(c.key);
         EXPECT_EQ(input.action, c.action) << c.what;
         EXPECT_EQ(input.codes, c.codes) << c.what;
+    }
+}
+
+TEST(WebKeys, AnyKeyButAModifierAloneEndsAPause) {
+    const std::pair<BrowserKey, bool> cases[] = {
+        {{.key = "a"}, true},         {{.key = "Enter"}, true},
+        {{.key = "p"}, true},         {{.key = "ArrowLeft"}, true},
+        {{.key = "Dead"}, true},      {{.key = "Shift", .shift = true}, false},
+        {{.key = "Control"}, false},  {{.key = "AltGraph"}, false},
+        {{.key = "CapsLock"}, false}, {{.key = "a", .repeat = true}, false},
+    };
+    for (const auto& [key, resumes] : cases) {
+        EXPECT_EQ(ResumesPause(key), resumes) << key.key;
     }
 }
 

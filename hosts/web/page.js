@@ -116,6 +116,25 @@ Module.brakmorPage = (function () {
     }
     document.addEventListener('keydown', onKeyDown);
 
+    // --- Pause -------------------------------------------------------------------------------
+    // Looking away (another window, another tab) pauses; a key or a click resumes, coming back
+    // is not enough.
+    function requestPause(paused) {
+        if (!started || ended) return;
+        Module._brakmor_web_pause(paused ? 1 : 0);
+        if (waiter) waiter.done();
+    }
+    window.addEventListener('blur', function () { requestPause(true); });
+    document.addEventListener('visibilitychange', function () {
+        if (document.visibilityState === 'hidden') requestPause(true);
+    });
+    document.addEventListener('mousedown', function () { requestPause(false); });
+
+    function showPaused(paused) {
+        document.title = paused ? 'Brakmor \u2013 paused' : 'Brakmor';
+        document.body.dataset.paused = paused ? '1' : '';
+    }
+
     // --- Output and the end ------------------------------------------------------------------
     function write(text, isError) {
         var span = document.createElement('span');
@@ -264,6 +283,7 @@ Module.brakmorPage = (function () {
         wait: wait,
         putRows: putRows,
         toggleFullscreen: toggleFullscreen,
+        showPaused: showPaused,
         write: write,
         ended: end,
         sound: audio.play,

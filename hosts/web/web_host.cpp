@@ -11,6 +11,7 @@
 
 #include "display/font.h"
 #include "display/screen_image.h"
+#include "hosts/sdl/pause_picture.h"
 #include "runtime/cp437.h"
 
 namespace {
@@ -27,6 +28,9 @@ EM_JS(void, page_write, (const char* utf8, int length, int isError), {
 });
 EM_JS(void, page_sound, (const float* samples, int count), {
     Module.brakmorPage.sound(samples, count);
+});
+EM_JS(void, page_paused, (int paused), {
+    Module.brakmorPage.showPaused(paused !== 0);
 });
 EM_JS(void, page_toggle_fullscreen, (), {
     Module.brakmorPage.toggleFullscreen();
@@ -128,6 +132,9 @@ bool WebHost::FrameWanted(int64_t nowMicros) const {
 }
 
 void WebHost::OnAnimationFrame() {
+    if (pause_.paused()) {
+        return;  // the paused picture stays
+    }
     const int64_t now = NowMicros();
     if (FrameWanted(now)) {
         Draw(now);
@@ -263,7 +270,18 @@ void WebHost::QueueKey(uint8_t code) {
 
 bool WebHost::OnKey(const BrowserKey& key) {
     const PcKeyInput input = TranslateBrowserKey(key);
+    // While paused a key resumes and is not typed; a break and the fullscreen key still act.
+    if (pauseWanted_ && input.action != PcKeyInput::Action::Break &&
+        input.action != PcKeyInput::Action::ToggleFullscreen) {
+        if (ResumesPause(key)) {
+            pauseWanted_ = false;
+        }
+        return true;
+    }
     switch (input.action) {
+        case PcKeyInput::Action::Pause:
+            pauseWanted_ = true;
+            break;
         case PcKeyInput::Action::Codes:
             // An extended key goes in whole or not at all.
             if (input_.size() + input.codes.size() <= kMaxQueuedKeys) {
@@ -290,7 +308,38 @@ void WebHost::TypeCodes(std::string_view codes) {
     }
 }
 
+bool WebHost::HasBreak() const {
+    return std::any_of(input_.begin(), input_.end(),
+                       [](const InputItem& item) { return item.isBreak; });
+}
+
+void WebHost::HoldWhilePaused() {
+    if (!pauseWanted_ || brokenInPause_) {
+        return;
+    }
+    RenderSound();
+    HandOverSound();
+    DrawNow();
+    pause_.Pause(static_cast<int64_t>((emscripten_get_now() - epochMillis_) * 1000.0));
+    std::vector<uint32_t> dimmed = picture_;
+    DimForPause(std::span<uint32_t, kScreenPixels>(dimmed.data(), kScreenPixels));
+    page_put_rows(dimmed.data(), 0, kScreenHeight);
+    page_paused(1);
+    while (pauseWanted_ && !HasBreak()) {
+        page_wait(1000.0, 1);
+    }
+    if (pauseWanted_) {
+        brokenInPause_ = true;  // the program ends; its clock, tick and sound stay held
+        return;
+    }
+    pause_.Resume(static_cast<int64_t>((emscripten_get_now() - epochMillis_) * 1000.0));
+    page_paused(0);
+    anyShown_ = false;  // the whole picture again
+    DrawNow();
+}
+
 void WebHost::PumpInput(InputSink& sink) {
+    HoldWhilePaused();
     RenderSound();
     // Keys go over while the sink has room and wait here in order otherwise; a break goes at
     // once, as Ctrl+Break does not queue behind typed keys.
@@ -318,7 +367,11 @@ void WebHost::WaitForInput(int64_t timeoutMicros) {
 // --- Time -----------------------------------------------------------------------------------
 
 int64_t WebHost::NowNanos() const {
-    return static_cast<int64_t>((emscripten_get_now() - epochMillis_) * 1e6);
+    const auto nanos = static_cast<int64_t>((emscripten_get_now() - epochMillis_) * 1e6);
+    if (pause_.paused()) {
+        return pause_.GameMicros(nanos / 1000) * 1000;
+    }
+    return nanos - pause_.heldMicros(nanos / 1000) * 1000;
 }
 
 int64_t WebHost::NowMicros() {
@@ -331,6 +384,10 @@ void WebHost::SleepUntil(int64_t deadlineMicros) {
 
 void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
     for (;;) {
+        HoldWhilePaused();
+        if (brokenInPause_) {
+            return;
+        }
         RenderSound();
         const int64_t now = NowMicros();
         if (now - lastFrameMicros_ > kLongestFrameGap && FrameWanted(now)) {
@@ -445,6 +502,16 @@ EMSCRIPTEN_KEEPALIVE int brakmor_web_key(int modifiers) {
     key.altGraph = (modifiers & 16) != 0;
     key.repeat = (modifiers & 32) != 0;
     return brakmor::activeHost->OnKey(key) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void brakmor_web_pause(int paused) {
+    if (brakmor::activeHost != nullptr) {
+        if (paused != 0) {
+            brakmor::activeHost->RequestPause();
+        } else {
+            brakmor::activeHost->RequestResume();
+        }
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE void brakmor_web_frame() {

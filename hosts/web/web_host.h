@@ -26,6 +26,7 @@
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_sound.h"
 #include "runtime/host.h"
+#include "runtime/pause_clock.h"
 #include "runtime/video.h"
 
 namespace brakmor {
@@ -41,6 +42,12 @@ public:
     // Returns the PcKeyInput's preventDefault.
     bool OnKey(const BrowserKey& key);
     void OnAnimationFrame();
+
+    // The page's pause requests: the page hidden or left pauses, a click resumes (keys are
+    // OnKey's). A pause holds the program inside the host's next call, with its clock, the
+    // timer tick and the sound standing still and the picture dimmed, as on the desktop.
+    void RequestPause() { pauseWanted_ = true; }
+    void RequestResume() { pauseWanted_ = false; }
 
     // Keys as a script types them (the test page's keys by tick), behind any already waiting.
     void TypeCodes(std::string_view codes);
@@ -94,12 +101,15 @@ private:
 
     void QueueKey(uint8_t code);
     bool HasInput() const { return !input_.empty(); }
+    bool HasBreak() const;
+    // Holds the program while a pause is wanted; after a break in a pause, for good.
+    void HoldWhilePaused();
     // Waits until `deadlineMicros`, or until input arrives when `forInput`; the ticks that fall
     // due meanwhile run on time, and a frame goes out if the page has drawn none for too long.
     void Wait(int64_t deadlineMicros, bool forInput);
     void RenderSound();
     void HandOverSound();
-    int64_t NowNanos() const;
+    int64_t NowNanos() const;  // the program's clock, which stands still in a pause
 
     CursorMark CursorAt(int64_t nowMicros) const;
     bool FrameWanted(int64_t nowMicros) const;
@@ -117,6 +127,9 @@ private:
     FrameStats frameStats_;
 
     std::deque<InputItem> input_;
+    bool pauseWanted_ = false;
+    bool brokenInPause_ = false;  // a break ended a pause: nothing waits any more
+    PauseClock pause_;
 
     double epochMillis_ = 0.0;
 

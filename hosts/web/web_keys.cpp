@@ -1,6 +1,7 @@
 // The browser's key names and characters to PC key codes.
 #include "hosts/web/web_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -61,8 +62,11 @@ PcKeyInput TranslateBrowserKey(const BrowserKey& key) {
         return {PcKeyInput::Action::ToggleFullscreen, {}, true};
     }
     const bool letterC = name == "c" || name == "C";
-    if (name == "Pause" || (ctrl && name == "Cancel") || (ctrl && !alt && letterC)) {
+    if ((ctrl && (name == "Pause" || name == "Cancel")) || (ctrl && !alt && letterC)) {
         return {key.repeat ? PcKeyInput::Action::None : PcKeyInput::Action::Break, {}, true};
+    }
+    if (name == "Pause" || (!ctrl && !alt && (name == "p" || name == "P" || name == "F1"))) {
+        return {key.repeat ? PcKeyInput::Action::None : PcKeyInput::Action::Pause, {}, true};
     }
     if (ctrl && !alt && name.size() == 1 &&
         ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
@@ -99,6 +103,16 @@ PcKeyInput TranslateBrowserKey(const BrowserKey& key) {
         return Codes(std::move(codes));
     }
     return {};
+}
+
+bool ResumesPause(const BrowserKey& key) {
+    constexpr std::array<std::string_view, 11> kAlone = {
+        "Shift",    "Control", "Alt",        "AltGraph", "Meta",        "OS",
+        "CapsLock", "NumLock", "ScrollLock", "Fn",       "Unidentified"};
+    if (key.repeat || key.key.empty()) {
+        return false;
+    }
+    return std::find(kAlone.begin(), kAlone.end(), key.key) == kAlone.end();
 }
 
 }  // namespace brakmor

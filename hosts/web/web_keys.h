@@ -1,7 +1,8 @@
 // The browser's keyboard as PC key codes, the same codes the SDL host makes: characters as the
 // user's keyboard layout produces them (umlauts in code page 437), control keys and Ctrl+letters
 // as their ASCII codes, cursor and function keys as 0 and then the scan code, Ctrl+C and Pause
-// (Ctrl+Break) as a break. Kept free of the browser so that a table of cases can test it.
+// (Ctrl+Break) as a break, P, F1 and Pause as the host's pause. Kept free of the browser so that a
+// table of cases can test it.
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@ struct PcKeyInput {
         Codes,             // `codes` go to the program, one or two (0 and a scan code)
         Break,             // Ctrl+C, Ctrl+Break
         ToggleFullscreen,  // Alt+Enter
+        Pause,             // P, F1 or Pause (without Ctrl): the host pauses the machine
     };
     Action action = Action::None;
     std::string codes;
@@ -35,5 +37,8 @@ struct PcKeyInput {
 };
 
 PcKeyInput TranslateBrowserKey(const BrowserKey& key);
+
+// Whether a key ends a pause: any key but a modifier or lock pressed on its own, and no repeat.
+bool ResumesPause(const BrowserKey& key);
 
 }  // namespace brakmor

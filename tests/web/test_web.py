@@ -242,6 +242,58 @@ class ScriptedGame(PageTest):
         self.assertEqual(differing, 0, "pixels that differ from the runner's picture")
 
 
+class Pause(PageTest):
+    # A pixel of open sea, away from the paused picture's banner in the middle.
+    SEA = "document.querySelector('#screen').getContext('2d').getImageData(100, 100, 1, 1).data[2]"
+
+    def held_for_a_while(self):
+        """The sound the program rendered, and the canvas, over half a second of pause."""
+        before = self.browser.evaluate("Module.brakmorPage.keptSoundCount()")
+        picture = self.browser.canvas_pixels()
+        self.browser.pump(0.5)
+        self.assertEqual(self.browser.evaluate("Module.brakmorPage.keptSoundCount()"), before,
+                         "no sound rendered, no tick run in a pause")
+        self.assertEqual(self.browser.canvas_pixels(), picture, "the paused picture stays")
+
+    def test_p_and_looking_away_pause_and_a_key_or_click_resumes_untyped(self):
+        tick = 300
+        expected = run_runner("--seed", str(GAME_SEED), "--keys", GAME_KEYS, "--ticks",
+                              str(tick), "--state")
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
+
+        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), ticks=tick, state=1,
+                       sound=1)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        self.browser.wait_for(self.SEA + " === 0xAA", what="the sea")
+
+        self.browser.type_text("p")
+        self.browser.wait_for("document.body.dataset.paused === '1'", what="the pause")
+        self.assertEqual(self.browser.evaluate("document.title"), "Brakmor \u2013 paused")
+        self.assertEqual(self.browser.evaluate(self.SEA), 0xAA // 3, "the picture dimmed")
+        self.held_for_a_while()
+        self.save_screenshot("paused.png")
+        # Shift alone does not resume; 'a' does and is not typed (the player would move left,
+        # and the game would no longer end as the runner's).
+        self.browser.press("Shift", None, "ShiftLeft", 16, modifiers=8)
+        self.browser.pump(0.2)
+        self.assertEqual(self.browser.evaluate("document.body.dataset.paused"), "1")
+        self.browser.type_text("a")
+        self.browser.wait_for("document.body.dataset.paused === ''", what="the end of the pause")
+        self.assertEqual(self.browser.evaluate("document.title"), "Brakmor")
+
+        self.browser.evaluate("window.dispatchEvent(new Event('blur'))")
+        self.browser.wait_for("document.body.dataset.paused === '1'", what="a pause on blur")
+        self.held_for_a_while()
+        self.browser.evaluate("document.dispatchEvent(new MouseEvent('mousedown'))")
+        self.browser.wait_for("document.body.dataset.paused === ''", what="a click resuming")
+
+        self.assertEqual(self.wait_for_end(), 0)
+        self.assertEqual(json.loads(self.browser.evaluate("Module.brakmorState")), expected_state)
+
+
 class Sound(PageTest):
     def test_first_key_starts_the_audio_graph(self):
         self.open_page()
