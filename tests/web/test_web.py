@@ -174,7 +174,7 @@ class TextScreens(PageTest):
         self.assertEqual(rgb[(200 * 640 + 320) * 3:(200 * 640 + 320) * 3 + 3], b"\x00\x00\xaa",
                          "the sea is EGA blue")
 
-    def test_bad_prompt_answer_gives_the_106_report(self):
+    def test_bad_prompt_answer_gives_the_106_report_and_a_reload_a_new_game(self):
         self.open_page()
         self.browser.type_text("5abc\r")
         self.assertEqual(self.wait_for_end(), 106)
@@ -182,6 +182,12 @@ class TextScreens(PageTest):
         self.assertIn("exit status 106", self.browser.evaluate(
             "document.getElementById('status').textContent"))
         self.save_screenshot("error-106.png")
+        # A reload starts a new game.
+        self.browser.evaluate("location.reload()")
+        self.browser.wait_for("!document.body.dataset.exitStatus && window.Module &&"
+                              " Module.brakmorPage.screenText().startsWith(%s)" % json.dumps(PROMPT),
+                              what="the prompt after a reload")
+        self.assertEqual(self.page_output(), "")
 
     def test_ctrl_c_at_the_prompt_is_a_break(self):
         self.open_page()
