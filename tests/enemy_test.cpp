@@ -458,6 +458,35 @@ TEST(DepthCharge, StrikesOnABlackPixelFiveRowsBelowItsCentre) {
     }
 }
 
+TEST(DepthCharge, FallsWithSixteenBitWrapAtTheExtremeAccelerators) {
+    struct Case {
+        const char* name;
+        const char* prompt;
+        int16_t chargeY;  // after the tick's fall from row 140
+        int16_t active;
+    };
+    const Case cases[] = {
+        {"past 32767 the row wraps negative and the charge falls on", "32767", -32628, 1},
+        {"32141 lies past 280: removed, its probe off the screen", "32000", 32141, 0},
+        {"-32768 lifts it above the top", "-32768", -32627, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Battle b;
+        b.run.lastTick = 1;
+        b.run.beforeTick = [&](Machine& machine, int32_t) {
+            PlaceShip(machine.game, Tanker, 400, 30, 1);
+            machine.game.chargeActive = 1;
+            machine.game.chargeX = 100;
+            machine.game.chargeY = 140;
+        };
+        ASSERT_EQ(b.Play(c.prompt), 0);
+        EXPECT_EQ(b.m->game.chargeY, c.chargeY);
+        EXPECT_EQ(b.m->game.chargeActive, c.active);
+        EXPECT_EQ(b.m->game.clock, kClockAfterTick1) << "nobody is struck";
+    }
+}
+
 TEST(DepthCharge, APanzerjaegersChargeCanEndAWholeGame) {
     // With seed 7 and a player who never moves, a charge falls onto the submarine.
     Battle b;
