@@ -237,7 +237,12 @@ Module.brakmorPage = (function () {
         var kRate = 48000;
         var state = { context: null, node: null, running: false, stats: null };
         function start() {
-            if (state.context !== null || ended) return;
+            if (ended) return;
+            if (state.context !== null) {
+                // A browser may have refused the first start or suspended it since.
+                if (state.context.state === 'suspended') state.context.resume();
+                return;
+            }
             var AudioContextType = window.AudioContext || window.webkitAudioContext;
             if (!AudioContextType) return;
             try {

@@ -15,18 +15,17 @@ struct ExtendedKey {
     uint8_t scanCode;
 };
 
-// Cursor keys, the block above them and the function keys: 0, then the scan code. With Num Lock
-// off the keypad arrives under these names too.
-constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
+// Cursor keys, the block above them and the function keys but F1 (the pause) and F12: 0, then
+// the scan code. With Num Lock off the keypad arrives under these names too.
+constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
     {"ArrowUp", 72}, {"ArrowDown", 80}, {"ArrowLeft", 75}, {"ArrowRight", 77}, {"Home", 71},
     {"End", 79},     {"PageUp", 73},    {"PageDown", 81},  {"Insert", 82},     {"Delete", 83},
-    {"F1", 59},      {"F2", 60},        {"F3", 61},        {"F4", 62},         {"F5", 63},
-    {"F6", 64},      {"F7", 65},        {"F8", 66},        {"F9", 67},         {"F10", 68},
-    {"F11", 133},    {"F12", 134},
+    {"F2", 60},      {"F3", 61},        {"F4", 62},        {"F5", 63},         {"F6", 64},
+    {"F7", 65},      {"F8", 66},        {"F9", 67},        {"F10", 68},        {"F11", 133},
 }};
 
 // Keys the browser keeps acting on while the program also gets them.
-constexpr std::array<std::string_view, 3> kBrowserKeys = {"F5", "F11", "F12"};
+constexpr std::array<std::string_view, 2> kBrowserKeys = {"F5", "F11"};
 
 // One Unicode character in UTF-8, as KeyboardEvent.key gives printable keys.
 bool IsOneCharacter(std::string_view key) {
@@ -64,6 +63,11 @@ PcKeyInput TranslateBrowserKey(const BrowserKey& key) {
     const bool letterC = name == "c" || name == "C";
     if ((ctrl && (name == "Pause" || name == "Cancel")) || (ctrl && !alt && letterC)) {
         return {key.repeat ? PcKeyInput::Action::None : PcKeyInput::Action::Break, {}, true};
+    }
+    // The desktop window's screenshot keys: in a page the browser's (its developer tools, the
+    // system's screenshot), and the program gets nothing, as it gets nothing there.
+    if (name == "F12" || name == "PrintScreen") {
+        return {};
     }
     if (name == "Pause" || (!ctrl && !alt && (name == "p" || name == "P" || name == "F1"))) {
         return {key.repeat ? PcKeyInput::Action::None : PcKeyInput::Action::Pause, {}, true};
