@@ -166,7 +166,7 @@ void Crt::Output(std::string_view text) {
 }
 
 void Crt::CheckBreak() {
-    host_.PumpInput(*this);
+    Pump();
     if (!breakPending_) {
         return;
     }
@@ -191,7 +191,31 @@ void Crt::WriteLn(std::string_view text) {
     CheckBreak();
 }
 
+void Crt::Pump() {
+    while (!typedAhead_.empty() && keyBuffer_.size() < kKeyBufferSize) {
+        keyBuffer_.push_back(typedAhead_.front());
+        typedAhead_.pop_front();
+    }
+    host_.PumpInput(*this);
+}
+
+void Crt::TypeAhead(std::string_view codes) {
+    typedAhead_.insert(typedAhead_.end(), codes.begin(), codes.end());
+}
+
+void Crt::SetKeyboardIgnored(bool ignored) {
+    keyboardIgnored_ = ignored;
+    droppingScanCode_ = false;
+}
+
 void Crt::Key(uint8_t code) {
+    if (keyboardIgnored_) {
+        // An extended key is dropped whole: its scan code may equal Esc's code.
+        const bool scanCode = droppingScanCode_;
+        droppingScanCode_ = code == 0 && !scanCode;
+        if (scanCode || code != kEscape)
+            return;
+    }
     if (keyBuffer_.size() < kKeyBufferSize) {
         keyBuffer_.push_back(code);
     }
@@ -204,7 +228,7 @@ void Crt::Break() {
 }
 
 bool Crt::KeyPressed() {
-    host_.PumpInput(*this);
+    Pump();
     if (!keyBuffer_.empty()) {
         emptyPolls_ = 0;
         return true;
@@ -226,15 +250,17 @@ bool Crt::KeyPressed() {
 
 uint8_t Crt::ReadKey() {
     emptyPolls_ = 0;
-    host_.PumpInput(*this);
+    Pump();
     while (keyBuffer_.empty()) {
         host_.Present();
         host_.WaitForInput(kKeyWaitMicros);
-        host_.PumpInput(*this);
+        Pump();
     }
     const uint8_t code = keyBuffer_.front();
     keyBuffer_.pop_front();
     CheckBreak();
+    if (keyReadHook)
+        keyReadHook(code);
     return code;
 }
 
@@ -284,12 +310,13 @@ std::string Crt::ReadLine(bool number) {
 }
 
 void Crt::ReadLn() {
-    ReadLine(false);
+    lastLine_ = ReadLine(false);
 }
 
 int32_t Crt::ReadLnInteger() {
     while (true) {
-        const std::string line = ReadLine(true);
+        lastLine_ = ReadLine(true);
+        const std::string& line = lastLine_;
         size_t start = 0;
         while (start < line.size() && IsBlank(line[start]))
             ++start;

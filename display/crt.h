@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,10 +48,22 @@ public:
     uint8_t ReadKey();
     void Delay(uint16_t milliseconds);
 
+    // Keys the program types itself (a replay's): they reach the buffer before the keyboard's.
+    void TypeAhead(std::string_view codes);
+    // While a replay plays, of the keyboard's keys only Esc comes through; breaks still do.
+    void SetKeyboardIgnored(bool ignored);
+    // Told of every code ReadKey hands out; a recording listens here during play.
+    std::function<void(uint8_t)> keyReadHook;
+    // The last line read by ReadLn, as typed.
+    const std::string& lastLine() const { return lastLine_; }
+
     // InputSink: what the host delivers.
     void Key(uint8_t code) override;
     void Break() override;
-    bool HasKeyRoom() const override { return keyBuffer_.size() < kKeyBufferSize; }
+    // The keyboard waits while typed-ahead keys are still to go in, so they keep their order.
+    bool HasKeyRoom() const override {
+        return keyBuffer_.size() < kKeyBufferSize && typedAhead_.empty();
+    }
     ConsoleWait Waiting() const override;
 
     uint8_t textAttr() const { return textAttr_; }
@@ -61,6 +74,7 @@ private:
     void LineFeed();
     void Output(std::string_view text);  // writes without the break check
     void CheckBreak();
+    void Pump();
     std::string ReadLine(bool number);
 
     Runtime& runtime_;
@@ -68,6 +82,10 @@ private:
     Host& host_;
     uint8_t textAttr_ = 0x07;
     std::deque<uint8_t> keyBuffer_;
+    std::deque<uint8_t> typedAhead_;
+    bool keyboardIgnored_ = false;
+    bool droppingScanCode_ = false;
+    std::string lastLine_;
     bool breakPending_ = false;
     bool closed_ = false;
     int emptyPolls_ = 0;          // KeyPressed calls in a row that found nothing

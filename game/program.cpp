@@ -68,19 +68,56 @@ void DrawClockFigure(Machine& machine) {
     RedrawStatusFigure(machine.graph, kClockColumn, ClockFigure(machine.game.clock));
 }
 
-void GameLoop(Machine& machine, TickObserver* observer) {
+// The recording's side of the loop: it hears every key the key steps read and writes the last
+// tick played however the loop is left, a break or a halt included.
+class LoopRecording {
+public:
+    LoopRecording(Crt& crt, RecordingWriter* recorder) : crt_(crt), recorder_(recorder) {
+        if (recorder_ != nullptr)
+            crt_.keyReadHook = [this](uint8_t code) { recorder_->KeyRead(tick, code); };
+    }
+    ~LoopRecording() {
+        if (recorder_ == nullptr)
+            return;
+        crt_.keyReadHook = nullptr;
+        recorder_->End(lastTickPlayed);
+    }
+    LoopRecording(const LoopRecording&) = delete;
+    LoopRecording& operator=(const LoopRecording&) = delete;
+
+    int32_t tick = 0;
+    int32_t lastTickPlayed = 0;
+
+private:
+    Crt& crt_;
+    RecordingWriter* recorder_;
+};
+
+void GameLoop(Machine& machine, const RunOptions& options) {
     Host& host = machine.host;
     GameState& game = machine.game;
+    const Recording* replay = options.replay;
+    size_t replayed = 0;  // keys of the replay already typed
+    LoopRecording recording(machine.crt, options.recorder);
     int64_t deadline = host.NowMicros() + kTickMicros;
     for (int32_t tick = 1;; ++tick) {
-        if (observer != nullptr)
-            observer->BeforeTick(machine, tick);
+        recording.tick = tick;
+        while (replay != nullptr && replayed < replay->keys.size() &&
+               replay->keys[replayed].tick <= tick) {
+            machine.crt.TypeAhead(replay->keys[replayed++].codes);
+        }
+        if (options.observer != nullptr)
+            options.observer->BeforeTick(machine, tick);
         GameTick(machine);
         DrawClockFigure(machine);
-        if (observer != nullptr)
-            observer->AfterTick(machine, tick);
+        recording.lastTickPlayed = tick;
+        if (options.observer != nullptr)
+            options.observer->AfterTick(machine, tick);
         if (game.clock < kClockEndBelowTenths || game.score > kEndingScore) {
             return;
+        }
+        if (replay != nullptr && replay->endTick == tick) {
+            return;  // the recorded game was broken off here
         }
         const int64_t now = host.NowMicros();
         if (now - deadline > kMaxLagMicros) {
@@ -135,11 +172,23 @@ void ProgramFlow(Machine& machine, const RunOptions& options) {
     Graph& graph = machine.graph;
     GameState& game = machine.game;
 
+    const Recording* replay = options.replay;
+    if (replay != nullptr) {
+        // The recorded prompt line, and a blank for the mission text.
+        crt.TypeAhead(replay->promptLine + "\r ");
+        crt.SetKeyboardIgnored(true);
+    }
+
     crt.WriteLn("Bitte Beschleuniger eingeben 0-11 ( 0 = Standart) ");
     // Any 32-bit number is accepted; its low 16 bits are kept, so 70000 is 4464.
     game.accelerator = Wrap16(crt.ReadLnInteger());
 
-    machine.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay(machine.host.LocalTime()));
+    const uint32_t seed = replay != nullptr ? replay->seed
+                          : options.seed    ? *options.seed
+                                            : SeedFromTimeOfDay(machine.host.LocalTime());
+    machine.random.Seed(seed);
+    if (options.recorder != nullptr)
+        options.recorder->Begin(crt.lastLine(), seed, kTicksPerSecond);
 
     game.chargeActive = 0;
     game.bonusGiven = 0;
@@ -159,7 +208,8 @@ void ProgramFlow(Machine& machine, const RunOptions& options) {
     graph.OutTextXY(kScoreColumn, kStatusRow, std::to_string(game.score));
     DrawPlayer(machine);
 
-    GameLoop(machine, options.observer);
+    GameLoop(machine, options);
+    crt.SetKeyboardIgnored(false);  // the result screen waits for the player's Enter
 
     graph.CloseGraph();
     crt.WriteLn(game.score >= kWinningScore ? "Du hast gewonnen !" : "Du hast verloren");

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/machine.h"
+#include "game/recording.h"
 
 namespace brakmor {
 
@@ -25,6 +26,11 @@ protected:
 struct RunOptions {
     TickObserver* observer = nullptr;
     std::optional<uint32_t> seed;  // instead of the time of day
+    // Writes the game as it is played: the prompt line, the seed, the keys read by tick.
+    RecordingWriter* recorder = nullptr;
+    // Plays a recorded game: its prompt line, seed and keys take the place of the keyboard's,
+    // which gives only Esc until the game ends.
+    const Recording* replay = nullptr;
 };
 
 // Runs the program on the machine's host from start-up to the closing sequence and returns the

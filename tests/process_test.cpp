@@ -157,6 +157,72 @@ TEST(Process, TheRunnerTracesTheStateAfterEveryTickPlayed) {
     }
 }
 
+TEST(Process, TheRunnerReplaysWhatItRecordedToTheSameState) {
+    ScratchFolder folder;
+    // Seed 7: ships are hit and a depth charge ends the game; and one game broken off by --ticks.
+    std::string keys = "1:d 81:ext:77 300:a 700:d 1100:a";
+    for (int tick = 2; tick < 3000; tick += 60)
+        keys += " " + std::to_string(tick) + ":Enter";
+    for (const std::string ticks : {"0", "700"}) {
+        SCOPED_TRACE("--ticks " + ticks);
+        std::vector<std::string> arguments = {"--prompt", "2",       "--seed",   "7",
+                                              "--keys",   keys,      "--record", "game.rec",
+                                              "--state",  "--screen"};
+        if (ticks != "0") {
+            arguments.push_back("--ticks");
+            arguments.push_back(ticks);
+        }
+        const Outcome played = RunRunner(arguments);
+        ASSERT_EQ(played.status, 0) << played.err;
+        EXPECT_EQ(played.out.find("\"score\":0,"), std::string::npos) << played.out;
+        const std::string recording = Slurp("game.rec");
+        EXPECT_TRUE(
+            recording.starts_with("brakmor-recording 1\nprompt 2\nseed 7\npace 100\n"
+                                  "1:d\n2:Enter\n62:Enter\n81:ext:77\n"))
+            << recording;
+        if (ticks != "0") {
+            EXPECT_TRUE(recording.ends_with("\nend 700\n")) << recording;
+        }
+
+        const Outcome replayed = RunRunner({"--replay", "game.rec", "--state", "--screen"});
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
+        if (ticks == "0") {
+            EXPECT_EQ(replayed.out, played.out);
+        } else {
+            // The game broken off after its tick 700 replays to it, then shows its result.
+            const size_t stateEnd = played.out.find('\n');
+            EXPECT_EQ(replayed.out.substr(0, stateEnd), played.out.substr(0, stateEnd));
+            EXPECT_NE(replayed.out.find("\nDu hast verloren\nPunkte : "), std::string::npos);
+        }
+    }
+}
+
+TEST(Process, ABadRecordingIsReportedAndNothingElseHappens) {
+    ScratchFolder folder;
+    std::ofstream("newer.rec") << "brakmor-recording 3\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--replay", "newer.rec", "--state"},
+         "brakmor-run: newer.rec:1: a recording of format version 3, newer than this Brakmor "
+         "reads (version 1)\n"},
+        {{"--replay", "absent.rec"},
+         "brakmor-run: absent.rec: cannot be read: No such file or directory\n"},
+        {{"--record", "no/such/folder/game.rec"},
+         "brakmor-run: cannot write the recording no/such/folder/game.rec: No such file or "
+         "directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const Outcome outcome = RunRunner(c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, c.err);
+    }
+}
+
 TEST(Process, TheRunnerRefusesMalformedArguments) {
     ScratchFolder folder;
     for (const std::vector<std::string>& arguments :
@@ -165,6 +231,7 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
                                                {"--keys", "0:d"},
                                                {"--png", "shot.png"},
                                                {"--ticks", "-3"},
+                                               {"--replay", "x.rec", "--keys", "1:d"},
                                                {"--unknown"}}) {
         SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
         const Outcome outcome = RunRunner(arguments);

@@ -12,6 +12,7 @@
 
 #include "game/program.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/scripted_run.h"
 
 namespace brakmor::testing {
 
@@ -67,59 +68,14 @@ struct HeadlessMachine {
     }
 
     // The text row as it stands on the screen, trailing blanks removed.
-    std::string Row(int row) const {
-        std::string line;
-        for (int column = 1; column <= kTextColumns; ++column) {
-            line += static_cast<char>(machine->video.text.At(column, row).character);
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        return line;
-    }
+    std::string Row(int row) const { return TextRow(machine->video, row); }
 };
 
-// Plays the real program flow on the headless host: types the prompt line and a blank for the
-// mission text, hands keys over before the ticks they are given for, lets a test look after
-// each tick, and stops after `lastTick` (0: play to the end, the final line answered by Enter).
-class GameRun final : public TickObserver {
-public:
-    std::multimap<int32_t, std::string> keys;
-    std::function<void(Machine&, int32_t)> beforeTick;
-    std::function<void(Machine&, int32_t)> afterTick;
-    int32_t lastTick = 0;
-    int32_t ticksPlayed = 0;
-    uint32_t seed = 1;
-    std::string missionKey = " ";
-    int64_t typedAtMicros = 0;  // when the prompt's answer and the mission key arrive
-    HeadlessHost::WhenStarved whenStarved = HeadlessHost::WhenStarved::Enter;
-
+// Plays the real program flow on a HeadlessMachine (see ScriptedRun).
+struct GameRun : ScriptedRun {
     int Play(HeadlessMachine& m, const std::string& prompt = "0") {
-        m.host.SetWhenStarved(whenStarved);
-        m.host.TypeAt(typedAtMicros, prompt + "\r" + missionKey);
-        host_ = &m.host;
-        RunOptions options;
-        options.observer = this;
-        options.seed = seed;
-        return RunBrakmor(*m, options);
+        return ScriptedRun::Play(m.host, *m, prompt);
     }
-
-    void BeforeTick(Machine& machine, int32_t tick) override {
-        const auto [first, last] = keys.equal_range(tick);
-        for (auto it = first; it != last; ++it)
-            host_->Type(it->second);
-        if (beforeTick)
-            beforeTick(machine, tick);
-    }
-
-    void AfterTick(Machine& machine, int32_t tick) override {
-        ticksPlayed = tick;
-        if (afterTick)
-            afterTick(machine, tick);
-        if (tick == lastTick)
-            machine.runtime.Halt(0);
-    }
-
-private:
-    HeadlessHost* host_ = nullptr;
 };
 
 }  // namespace brakmor::testing

@@ -1,21 +1,27 @@
 // Brakmor for players: opens the game window on the SDL host, builds the machine on it and runs
-// the program; its exit status is the program's. --help prints the controls and ends with 0;
-// every other argument is ignored.
+// the program; its exit status is the program's. --help prints the options and the controls
+// and ends with 0. Options record a game or play one back; a recording that cannot be read or
+// written is reported before the window opens. Every other argument is ignored.
+#include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "game/machine.h"
 #include "game/program.h"
+#include "game/recording.h"
+#include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
 
 namespace {
 
-constexpr const char* kHelp =
-    "Usage: brakmor [--help]\n"
-    "\n"
+constexpr const char* kControls =
     "Type the accelerator at the prompt (0 is the standard speed) and Enter, read the mission,\n"
     "press a key. The clock runs down from 1000; 10000 points win.\n"
     "\n"
@@ -44,12 +50,46 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
+    CLI::App app{"Brakmor: stop the invasion fleet from your submarine."};
+    app.footer(kControls);
+    app.allow_extras();
+    std::string recordPath;
+    std::string replayPath;
+    auto* recordOption = app.add_option("--record", recordPath,
+                                        "Write a recording of the game to FILE as it is played")
+                             ->option_text("FILE");
+    app.add_option("--replay", replayPath,
+                   "Play the recording FILE back; of the keys only Esc (give up), Ctrl+C and "
+                   "Alt+Enter work until the result")
+        ->option_text("FILE")
+        ->excludes(recordOption);
+    bool printState = false;
+    app.add_flag("--state", printState,
+                 "At the end print the final game state as one line of JSON, to compare a game "
+                 "with its replay");
+    CLI11_PARSE(app, argc, argv);
+    brakmor::RunOptions options;
+    std::optional<brakmor::Recording> replay;
+    if (!replayPath.empty()) {
+        try {
+            options.replay = &replay.emplace(brakmor::ReadRecordingFile(replayPath));
+        } catch (const brakmor::RecordingError& error) {
+            std::fprintf(stderr, "brakmor: %s\n", error.what());
+            return 2;
         }
     }
+    std::ofstream recordFile;
+    std::optional<brakmor::RecordingWriter> recorder;
+    if (!recordPath.empty()) {
+        recordFile.open(recordPath, std::ios::binary | std::ios::trunc);
+        if (!recordFile) {
+            std::fprintf(stderr, "brakmor: cannot write the recording %s: %s\n", recordPath.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        options.recorder = &recorder.emplace(recordFile);
+    }
+
     std::unique_ptr<brakmor::SdlHost> host;
     try {
         host = std::make_unique<brakmor::SdlHost>();
@@ -73,7 +113,19 @@ int main(int argc, char** argv) {
     try {
         // The machine is large and lives on the heap; it goes before the host it runs on.
         auto machine = std::make_unique<brakmor::Machine>(*host);
-        return brakmor::RunBrakmor(*machine);
+        const int status = brakmor::RunBrakmor(*machine, options);
+        if (printState)
+            std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str());
+        if (recorder && !recorder->begun()) {
+            recordFile.close();
+            std::filesystem::remove(recordPath);
+            std::fprintf(stderr,
+                         "brakmor: nothing recorded to %s: the game ended before it began\n",
+                         recordPath.c_str());
+        } else if (recorder && recorder->failed()) {
+            std::fprintf(stderr, "brakmor: writing the recording %s failed\n", recordPath.c_str());
+        }
+        return status;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());
         return 1;

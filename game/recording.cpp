@@ -1,0 +1,379 @@
+// The recording format: its reader, its writer and the key words it shares with --keys.
+#include "game/recording.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "runtime/cp437.h"
+
+namespace brakmor {
+namespace {
+
+constexpr uint8_t kDeleteCode = 127;
+constexpr std::string_view kDeleteGlyph = "\u2302";  // the house that code 127 shows
+
+struct NamedKey {
+    std::string_view name;
+    uint8_t code;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", 13}, {"Esc", 27}, {"Backspace", 8}, {"Tab", 9}, {"Space", 32},
+};
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseCode(std::string_view text, uint8_t& code) {
+    unsigned value = 0;
+    if (!ParseNumber(text, value) || value > 255)
+        return false;
+    code = static_cast<uint8_t>(value);
+    return true;
+}
+
+// One printable code page 437 character as UTF-8, if it reads back as that one code.
+std::optional<std::string> PrintableAsUtf8(uint8_t code) {
+    if (code <= ' ' || code == kDeleteCode || code == 255)  // 255 shows as a blank
+        return std::nullopt;
+    const std::string utf8 = Cp437ToUtf8(std::string(1, static_cast<char>(code)));
+    if (Utf8ToCp437(utf8) != std::string(1, static_cast<char>(code)))
+        return std::nullopt;
+    return utf8;
+}
+
+constexpr char kTab = '\t';
+
+// The prompt line in UTF-8. A Tab, which line input keeps, stays a Tab; code 127 becomes its
+// glyph, which the code page's Unicode table leaves out as a control.
+std::string PromptToUtf8(std::string_view cp437) {
+    std::string out;
+    for (const char c : cp437) {
+        if (c == kTab)
+            out += kTab;
+        else if (static_cast<uint8_t>(c) == kDeleteCode)
+            out += kDeleteGlyph;
+        else
+            out += Cp437ToUtf8(std::string_view(&c, 1));
+    }
+    return out;
+}
+
+// The prompt line back in code page 437, if every character of it is one line input keeps.
+std::optional<std::string> PromptFromUtf8(std::string_view utf8) {
+    std::string out;
+    while (!utf8.empty()) {
+        const size_t special = std::min(utf8.find(kDeleteGlyph), utf8.find(kTab));
+        const std::string_view piece = utf8.substr(0, special);
+        const std::string converted = Utf8ToCp437(piece);
+        if (Cp437ToUtf8(converted) != piece)
+            return std::nullopt;
+        for (const char c : converted) {
+            if (static_cast<uint8_t>(c) < ' ')
+                return std::nullopt;
+        }
+        out += converted;
+        if (special == std::string_view::npos)
+            break;
+        if (utf8[special] == kTab) {
+            out += kTab;
+            utf8.remove_prefix(special + 1);
+        } else {
+            out += static_cast<char>(kDeleteCode);
+            utf8.remove_prefix(special + kDeleteGlyph.size());
+        }
+    }
+    return out;
+}
+
+class Reader {
+public:
+    Reader(std::string_view text, std::string_view fileName) : text_(text), file_(fileName) {}
+
+    Recording Read() {
+        if (text_.empty())
+            Fail(1, "an empty file, not a Brakmor recording");
+        ReadHeader();
+        Recording recording;
+        recording.promptLine = ReadPrompt();
+        recording.seed = ReadField<uint32_t>("seed", 0, UINT32_MAX);
+        recording.ticksPerSecond = ReadField<int32_t>("pace", 1, kMaxRecordedPace);
+        ReadBody(recording);
+        return recording;
+    }
+
+private:
+    [[noreturn]] void Fail(int line, const std::string& what) const {
+        throw RecordingError(std::string(file_) + ":" + std::to_string(line) + ": " + what);
+    }
+
+    // The next line without its line break; false at the end of the text.
+    bool NextLine(std::string_view& line, bool& complete) {
+        if (position_ >= text_.size())
+            return false;
+        ++lineNumber_;
+        const size_t end = text_.find('\n', position_);
+        complete = end != std::string_view::npos;
+        line = text_.substr(position_, complete ? end - position_ : std::string_view::npos);
+        position_ = complete ? end + 1 : text_.size();
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return true;
+    }
+
+    void ReadHeader() {
+        std::string_view line;
+        bool complete = false;
+        NextLine(line, complete);
+        const std::string expected =
+            std::string(kRecordingFormat) + " " + std::to_string(kRecordingVersion);
+        if (!complete && !line.empty() && std::string_view(expected).starts_with(line))
+            Fail(1, "cut off in the middle of a line");
+        const std::string prefix = std::string(kRecordingFormat) + " ";
+        int version = 0;
+        if (!line.starts_with(prefix) || !ParseNumber(line.substr(prefix.size()), version) ||
+            version < 1) {
+            Fail(1, "not a Brakmor recording: its first line must be \"" + expected + "\"");
+        }
+        if (version > kRecordingVersion) {
+            Fail(1, "a recording of format version " + std::to_string(version) +
+                        ", newer than this Brakmor reads (version " +
+                        std::to_string(kRecordingVersion) + ")");
+        }
+        if (!complete)
+            Fail(1, "cut off in the middle of a line");
+    }
+
+    // The value of the header line that must come next: "NAME VALUE".
+    std::string_view HeaderValue(std::string_view name, std::string_view what) {
+        std::string_view line;
+        bool complete = false;
+        if (!NextLine(line, complete))
+            Fail(lineNumber_ + 1, "cut off before the " + std::string(name) + " line");
+        if (!complete)
+            Fail(lineNumber_, "cut off in the middle of a line");
+        const std::string prefix = std::string(name) + " ";
+        if (!line.starts_with(prefix))
+            Fail(lineNumber_, "expected \"" + std::string(name) + "\" and " + std::string(what));
+        return line.substr(prefix.size());
+    }
+
+    std::string ReadPrompt() {
+        const std::string_view value = HeaderValue("prompt", "the line typed at the prompt");
+        const std::optional<std::string> line = PromptFromUtf8(value);
+        if (!line)
+            Fail(lineNumber_, "the prompt line holds a character the console cannot type");
+        if (line->size() > 126)
+            Fail(lineNumber_, "the prompt line is longer than the console's 126 characters");
+        return *line;
+    }
+
+    template <typename Number>
+    Number ReadField(std::string_view name, Number low, Number high) {
+        const std::string range =
+            "a number from " + std::to_string(low) + " to " + std::to_string(high);
+        const std::string_view value = HeaderValue(name, range);
+        Number number = 0;
+        if (!ParseNumber(value, number) || number < low || number > high)
+            Fail(lineNumber_, "expected \"" + std::string(name) + "\" and " + range);
+        return number;
+    }
+
+    void ReadBody(Recording& recording) {
+        std::string_view line;
+        bool complete = false;
+        int32_t lastTick = 1;
+        while (NextLine(line, complete)) {
+            if (!complete)
+                Fail(lineNumber_, "cut off in the middle of a line");
+            if (line.empty() || line.front() == '#')
+                continue;
+            if (recording.endTick)
+                Fail(lineNumber_, "nothing but comments may follow the end line");
+            int32_t tick = 0;
+            if (line.starts_with("end ")) {
+                if (!ParseNumber(line.substr(4), tick) || tick < 1)
+                    Fail(lineNumber_, "expected \"end\" and a tick number of 1 or more");
+                if (tick < lastTick && !recording.keys.empty())
+                    Fail(lineNumber_, "the game cannot end at tick " + std::to_string(tick) +
+                                          ", before the key of tick " + std::to_string(lastTick));
+                recording.endTick = tick;
+                continue;
+            }
+            std::string error;
+            std::optional<KeyAtTick> key = ParseKeyWord(line, error);
+            if (!key)
+                Fail(lineNumber_, error);
+            if (key->tick < lastTick)
+                Fail(lineNumber_, "tick " + std::to_string(key->tick) +
+                                      " comes before the tick of the key above it (" +
+                                      std::to_string(lastTick) + ")");
+            lastTick = key->tick;
+            recording.keys.push_back(std::move(*key));
+        }
+    }
+
+    std::string_view text_;
+    std::string_view file_;
+    size_t position_ = 0;
+    int lineNumber_ = 0;
+};
+
+}  // namespace
+
+std::optional<KeyAtTick> ParseKeyWord(std::string_view word, std::string& error) {
+    const std::string quoted = "'" + std::string(word) + "'";
+    const size_t colon = word.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        error = quoted + " is not TICK:KEY";
+        return std::nullopt;
+    }
+    KeyAtTick key;
+    if (!ParseNumber(word.substr(0, colon), key.tick) || key.tick < 1) {
+        error = quoted + " has no tick number of 1 or more";
+        return std::nullopt;
+    }
+    const std::string_view name = word.substr(colon + 1);
+    uint8_t code = 0;
+    for (const NamedKey& named : kNamedKeys) {
+        if (name == named.name) {
+            key.codes = std::string(1, static_cast<char>(named.code));
+            return key;
+        }
+    }
+    if (name.starts_with("ext:")) {
+        if (!ParseCode(name.substr(4), code)) {
+            error = quoted + " needs a scan code 0 to 255";
+            return std::nullopt;
+        }
+        key.codes = std::string(1, '\0') + static_cast<char>(code);
+        return key;
+    }
+    if (name.starts_with("code:")) {
+        if (!ParseCode(name.substr(5), code)) {
+            error = quoted + " needs a key code 0 to 255";
+            return std::nullopt;
+        }
+        key.codes = std::string(1, static_cast<char>(code));
+        return key;
+    }
+    const std::string converted = Utf8ToCp437(name);
+    if (converted.size() != 1 || Cp437ToUtf8(converted) != name ||
+        static_cast<uint8_t>(converted[0]) <= ' ') {
+        error = "'" + std::string(name) + "' is not a key name or one character";
+        return std::nullopt;
+    }
+    key.codes = converted;
+    return key;
+}
+
+std::vector<KeyAtTick> ParseKeyScript(std::string_view script) {
+    std::vector<KeyAtTick> keys;
+    std::istringstream words{std::string(script)};
+    std::string word;
+    while (words >> word) {
+        std::string error;
+        std::optional<KeyAtTick> key = ParseKeyWord(word, error);
+        if (!key)
+            throw RecordingError(error);
+        keys.push_back(std::move(*key));
+    }
+    return keys;
+}
+
+std::string KeyName(std::string_view codes) {
+    if (codes.size() == 2 && codes[0] == '\0')
+        return "ext:" + std::to_string(static_cast<uint8_t>(codes[1]));
+    if (codes.size() != 1)
+        return {};
+    const auto code = static_cast<uint8_t>(codes[0]);
+    for (const NamedKey& named : kNamedKeys) {
+        if (code == named.code)
+            return std::string(named.name);
+    }
+    if (const std::optional<std::string> printable = PrintableAsUtf8(code))
+        return *printable;
+    return "code:" + std::to_string(code);
+}
+
+Recording ParseRecording(std::string_view text, std::string_view fileName) {
+    return Reader(text, fileName).Read();
+}
+
+Recording ReadRecordingFile(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw RecordingError(path + ": a folder, not a recording");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw RecordingError(path + ": cannot be read: " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw RecordingError(path + ": cannot be read: " + std::strerror(errno));
+    return ParseRecording(text.str(), path);
+}
+
+void RecordingWriter::WriteLine(const std::string& line) {
+    out_ << line << '\n';
+    out_.flush();
+}
+
+void RecordingWriter::Begin(std::string_view promptLine, uint32_t seed, int32_t ticksPerSecond) {
+    WriteLine(std::string(kRecordingFormat) + " " + std::to_string(kRecordingVersion));
+    WriteLine("prompt " + PromptToUtf8(promptLine));
+    WriteLine("seed " + std::to_string(seed));
+    WriteLine("pace " + std::to_string(ticksPerSecond));
+    begun_ = true;
+}
+
+void RecordingWriter::FlushPendingPrefix() {
+    if (pendingPrefixTick_) {
+        WriteLine(std::to_string(*pendingPrefixTick_) + ":code:0");
+        pendingPrefixTick_.reset();
+    }
+}
+
+void RecordingWriter::KeyRead(int32_t tick, uint8_t code) {
+    if (!begun_ || ended_)
+        return;
+    if (pendingPrefixTick_) {
+        // An extended key's scan code is read by the tick after its 0: together they are one
+        // key, waiting before the first of the two ticks.
+        if (tick == *pendingPrefixTick_ + 1) {
+            WriteLine(std::to_string(*pendingPrefixTick_) + ":ext:" + std::to_string(code));
+            pendingPrefixTick_.reset();
+            return;
+        }
+        FlushPendingPrefix();
+    }
+    if (code == 0) {
+        pendingPrefixTick_ = tick;
+        return;
+    }
+    WriteLine(std::to_string(tick) + ":" + KeyName(std::string(1, static_cast<char>(code))));
+}
+
+void RecordingWriter::End(int32_t lastTick) {
+    if (!begun_ || ended_)
+        return;
+    FlushPendingPrefix();
+    WriteLine("end " + std::to_string(lastTick));
+    ended_ = true;
+}
+
+bool RecordingWriter::failed() const {
+    return out_.fail();
+}
+
+}  // namespace brakmor

@@ -1,0 +1,304 @@
+// Recordings: the file format and its errors, and games recorded and replayed on the real
+// program flow.
+#include "game/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/state_json.h"
+#include "test_support.h"
+
+namespace brakmor {
+namespace {
+
+using testing::GameRun;
+using testing::HeadlessMachine;
+using testing::ScratchFolder;
+
+const std::string kHeader = "brakmor-recording 1\nprompt 0\nseed 7\npace 100\n";
+
+TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "game.rec:1: an empty file, not a Brakmor recording"},
+        {"some other text", "hello\nworld\n",
+         "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+         "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
+        {"version 0", "brakmor-recording 0\n",
+         "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
+        {"newer version", "brakmor-recording 2\nwhatever comes in version 2\n",
+         "game.rec:1: a recording of format version 2, newer than this Brakmor reads (version 1)"},
+        {"cut off in the first line", "brakmor-rec", "game.rec:1: cut off in the middle of a line"},
+        {"only the first line", "brakmor-recording 1\n",
+         "game.rec:2: cut off before the prompt line"},
+        {"cut off before the pace", "brakmor-recording 1\nprompt 0\nseed 7\n",
+         "game.rec:4: cut off before the pace line"},
+        {"cut off in a header line", "brakmor-recording 1\nprompt 0\nse",
+         "game.rec:3: cut off in the middle of a line"},
+        {"no prompt line", "brakmor-recording 1\nseed 7\n",
+         "game.rec:2: expected \"prompt\" and the line typed at the prompt"},
+        {"a prompt with a control code",
+         "brakmor-recording 1\nprompt 1\x01"
+         "2\nseed 7\npace 100\n",
+         "game.rec:2: the prompt line holds a character the console cannot type"},
+        {"a prompt longer than a console line",
+         "brakmor-recording 1\nprompt " + std::string(127, '1') + "\nseed 7\npace 100\n",
+         "game.rec:2: the prompt line is longer than the console's 126 characters"},
+        {"a seed that is no number", "brakmor-recording 1\nprompt 0\nseed x\npace 100\n",
+         "game.rec:3: expected \"seed\" and a number from 0 to 4294967295"},
+        {"a seed beyond 32 bits", "brakmor-recording 1\nprompt 0\nseed 4294967296\npace 100\n",
+         "game.rec:3: expected \"seed\" and a number from 0 to 4294967295"},
+        {"pace 0", "brakmor-recording 1\nprompt 0\nseed 7\npace 0\n",
+         "game.rec:4: expected \"pace\" and a number from 1 to 10000"},
+        {"a key line with a bad tick", kHeader + "1:d\nx:d\n",
+         "game.rec:6: 'x:d' has no tick number of 1 or more"},
+        {"a key line with tick 0", kHeader + "0:d\n",
+         "game.rec:5: '0:d' has no tick number of 1 or more"},
+        {"a key line without a key", kHeader + "12\n", "game.rec:5: '12' is not TICK:KEY"},
+        {"a key line with a bad key", kHeader + "5:nonsense\n",
+         "game.rec:5: 'nonsense' is not a key name or one character"},
+        {"a scan code beyond a byte", kHeader + "5:ext:256\n",
+         "game.rec:5: '5:ext:256' needs a scan code 0 to 255"},
+        {"ticks going back", kHeader + "9:d\n5:a\n",
+         "game.rec:6: tick 5 comes before the tick of the key above it (9)"},
+        {"cut off in a key line", kHeader + "1:d\n30:En",
+         "game.rec:6: cut off in the middle of a line"},
+        {"a key after the end", kHeader + "1:d\nend 5\n6:a\n",
+         "game.rec:7: nothing but comments may follow the end line"},
+        {"an end before the last key", kHeader + "9:d\nend 5\n",
+         "game.rec:6: the game cannot end at tick 5, before the key of tick 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ParseRecording(c.text, "game.rec");
+            ADD_FAILURE() << "read without complaint";
+        } catch (const RecordingError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(RecordingFormat, ReadsHeaderKeysCommentsAndTheEnd) {
+    const std::string text =
+        "brakmor-recording 1\r\n"
+        "prompt   7\trest \xE2\x8C\x82\xC3\xA4\n"
+        "seed 4294967295\n"
+        "pace 250\n"
+        "\n"
+        "# the player turns right, fires, and an arrow key\n"
+        "1:d\n"
+        "1:a\n"
+        "30:Enter\n"
+        "31:ext:77\n"
+        "40:code:0\n"
+        "41:\xC3\xA4\n"
+        "end 41\n"
+        "# nothing after this\n";
+    const Recording recording = ParseRecording(text, "game.rec");
+    EXPECT_EQ(recording.promptLine, "  7\trest \x7F\x84");
+    EXPECT_EQ(recording.seed, 4294967295u);
+    EXPECT_EQ(recording.ticksPerSecond, 250);
+    const std::vector<KeyAtTick> keys = {
+        {1, "d"},    {1, "a"}, {30, "\r"}, {31, std::string("\0M", 2)}, {40, std::string(1, '\0')},
+        {41, "\x84"}};
+    EXPECT_EQ(recording.keys, keys);
+    EXPECT_EQ(recording.endTick, 41);
+
+    std::ostringstream written;
+    RecordingWriter(written).Begin(recording.promptLine, recording.seed, 250);
+    EXPECT_EQ(ParseRecording(written.str(), "again.rec").promptLine, recording.promptLine);
+    EXPECT_FALSE(ParseRecording(kHeader, "game.rec").endTick.has_value());
+}
+
+TEST(KeyWords, EveryCodeAndExtendedKeyReadsBackAsItsName) {
+    std::vector<std::string> keys;
+    for (int code = 0; code < 256; ++code) {
+        keys.emplace_back(1, static_cast<char>(code));
+        keys.push_back(std::string(1, '\0') + static_cast<char>(code));
+    }
+    for (const std::string& codes : keys) {
+        const std::string word = "12:" + KeyName(codes);
+        SCOPED_TRACE(word);
+        std::string error;
+        const std::optional<KeyAtTick> key = ParseKeyWord(word, error);
+        ASSERT_TRUE(key.has_value()) << error;
+        EXPECT_EQ(key->tick, 12);
+        EXPECT_EQ(key->codes, codes);
+    }
+    EXPECT_EQ(KeyName("d"), "d");
+    EXPECT_EQ(KeyName("\r"), "Enter");
+    EXPECT_EQ(KeyName(std::string("\0H", 2)), "ext:72");
+    EXPECT_EQ(KeyName("\x99"), "\xC3\x96");  // the O with umlaut
+    EXPECT_EQ(KeyName("\x04"), "code:4");
+    EXPECT_EQ(ParseKeyScript("1:d  30:Enter\n31:Space").size(), 3u);
+    EXPECT_THROW(ParseKeyScript("1:d 2:dd"), RecordingError);
+}
+
+// A game played on the headless host and recorded; the recording's text and the final state.
+struct Recorded {
+    std::string text;
+    std::string finalState;
+    std::vector<std::string> states;  // after each tick
+    int status = 0;
+};
+
+Recorded RecordGame(GameRun& run, const std::string& prompt) {
+    ScratchFolder folder;
+    HeadlessMachine m;
+    std::ostringstream out;
+    RecordingWriter writer(out);
+    run.recorder = &writer;
+    Recorded recorded;
+    run.afterTick = [&](Machine& machine, int32_t) {
+        recorded.states.push_back(GameStateJson(machine.game));
+    };
+    recorded.status = run.Play(m, prompt);
+    recorded.text = out.str();
+    recorded.finalState = GameStateJson(m->game);
+    return recorded;
+}
+
+Recorded ReplayGame(const Recording& recording, GameRun& run) {
+    ScratchFolder folder;
+    HeadlessMachine m;
+    run.replay = &recording;
+    Recorded replayed;
+    run.afterTick = [&](Machine& machine, int32_t) {
+        replayed.states.push_back(GameStateJson(machine.game));
+    };
+    replayed.status = run.Play(m);
+    replayed.finalState = GameStateJson(m->game);
+    return replayed;
+}
+
+TEST(Recording, WritesTheKeysAsTheTicksReadThem) {
+    GameRun run;
+    run.seed = 99;
+    run.missionKey = std::string("\0d", 2);  // its scan code is the first key of the game
+    run.keys = {{5, "da"},                   // two keys before one tick are read on two ticks
+                {20, std::string("\0M", 2)},
+                {30, "\r"},
+                {40, "\x1b"}};
+    const Recorded recorded = RecordGame(run, "\r  3 rest");
+    EXPECT_EQ(recorded.status, 0);
+    EXPECT_EQ(recorded.text,
+              "brakmor-recording 1\n"
+              "prompt   3 rest\n"
+              "seed 99\n"
+              "pace 100\n"
+              "1:d\n"
+              "5:d\n"
+              "6:a\n"
+              "20:ext:77\n"
+              "30:Enter\n"
+              "40:Esc\n"
+              "end 40\n");
+}
+
+TEST(Recording, ReplaysTheGameTickForTick) {
+    GameRun run;
+    run.seed = 12345;
+    run.keys = {{1, "d"},
+                {40, "\r"},
+                {70, "a"},
+                {90, "\r"},
+                {95, "ww"},
+                {120, "x\r"},
+                {150, std::string("\0K", 2)},
+                {160, "d"},
+                {300, "\x1b"}};
+    const Recorded played = RecordGame(run, "2");
+    const Recording recording = ParseRecording(played.text, "game.rec");
+    GameRun replay;
+    const Recorded replayed = ReplayGame(recording, replay);
+    EXPECT_EQ(replayed.status, played.status);
+    EXPECT_EQ(replayed.states, played.states);
+    EXPECT_EQ(replayed.finalState, played.finalState);
+}
+
+TEST(Recording, AGameBrokenOffEndsWithItsLastWholeTickAndReplaysToIt) {
+    GameRun run;
+    run.keys = {{1, "d"}};
+    run.beforeTick = [](Machine& machine, int32_t tick) {
+        if (tick == 50)
+            static_cast<HeadlessHost&>(machine.host).RequestBreak();
+    };
+    const Recorded played = RecordGame(run, "0");
+    EXPECT_EQ(played.status, 255);
+    EXPECT_TRUE(played.text.ends_with("\n1:d\nend 49\n")) << played.text;
+
+    GameRun replay;
+    const Recorded replayed = ReplayGame(ParseRecording(played.text, "broken.rec"), replay);
+    EXPECT_EQ(replayed.status, 0);  // the replay ends with the result and the final Enter
+    ASSERT_EQ(replayed.states.size(), 49u);
+    EXPECT_EQ(replayed.states, played.states);
+}
+
+TEST(Replay, TheKeyboardGivesOnlyEscWhileItPlays) {
+    const Recording recording = ParseRecording(kHeader + "1:d\nend 200\n", "game.rec");
+    GameRun untouched;
+    const Recorded alone = ReplayGame(recording, untouched);
+    ASSERT_EQ(alone.states.size(), 200u);
+
+    GameRun typedInto;
+    typedInto.beforeTick = [](Machine& machine, int32_t tick) {
+        // Letters, Enter and an extended key whose scan code equals Esc's code.
+        if (tick == 60)
+            static_cast<HeadlessHost&>(machine.host).Type(std::string("aw\r\0\x1b", 5));
+    };
+    EXPECT_EQ(ReplayGame(recording, typedInto).states, alone.states);
+
+    GameRun givenUp;
+    givenUp.beforeTick = [](Machine& machine, int32_t tick) {
+        if (tick == 60)
+            static_cast<HeadlessHost&>(machine.host).Type("\x1b");
+    };
+    const Recorded ended = ReplayGame(recording, givenUp);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.states.size(), 60u);
+    EXPECT_NE(ended.finalState.find("\"clock\":0.0"), std::string::npos) << ended.finalState;
+}
+
+// Whole games kept as recordings, and the states they must end in: any change in how a game
+// plays shows here.
+TEST(GoldenReplays, EndInTheirStoredStates) {
+    struct Case {
+        const char* file;
+        int status;
+        std::string state;
+    };
+    const Case cases[] = {
+        {"window-game.rec", 0,
+         R"({"accelerator":1,"bonusGiven":0,"shipDirection":2,"shipX":501,"shipY":23,)"
+         R"("playerX":0,"playerY":270,"torpedoX":48,"torpedoY":15,"shipKind":2,)"
+         R"("movingRight":0,"movingLeft":0,"torpedoActive":0,"score":0,"chargeActive":1,)"
+         R"("chargeX":240,"chargeY":241,"clock":0.0})"},
+        {"hits-and-a-strike.rec", 0,
+         R"({"accelerator":3,"bonusGiven":0,"shipDirection":2,"shipX":486,"shipY":197,)"
+         R"("playerX":548,"playerY":270,"torpedoX":596,"torpedoY":119,"shipKind":4,)"
+         R"("movingRight":0,"movingLeft":0,"torpedoActive":0,"score":2900,"chargeActive":1,)"
+         R"("chargeX":580,"chargeY":273,"clock":0.0})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Recording recording =
+            ReadRecordingFile(std::string(BRAKMOR_RECORDINGS_DIR) + "/" + c.file);
+        GameRun run;
+        const Recorded replayed = ReplayGame(recording, run);
+        EXPECT_EQ(replayed.status, c.status);
+        EXPECT_EQ(replayed.finalState, c.state);
+        EXPECT_EQ(static_cast<int32_t>(replayed.states.size()), recording.endTick);
+    }
+}
+
+}  // namespace
+}  // namespace brakmor
