@@ -675,17 +675,12 @@ TEST(TorpedoHit, AHitFrom9900To10600WinsAfterItsTick) {
 }
 
 // A host that looks at the screen whenever the game waits on it, around every wait.
-class WatchedHost final : public Host {
+class WatchedHost final : public testing::ForwardingHost {
 public:
-    explicit WatchedHost(HeadlessHost& inner) : inner_(inner) {}
+    using ForwardingHost::ForwardingHost;
 
     std::function<void(int64_t from, int64_t until, bool waited)> onSleep;
 
-    void AttachVideo(const Video& video) override { inner_.AttachVideo(video); }
-    void Present() override { inner_.Present(); }
-    void PumpInput(InputSink& sink) override { inner_.PumpInput(sink); }
-    void WaitForInput(int64_t timeoutMicros) override { inner_.WaitForInput(timeoutMicros); }
-    int64_t NowMicros() override { return inner_.NowMicros(); }
     void SleepUntil(int64_t deadlineMicros) override {
         const int64_t from = inner_.NowMicros();
         if (onSleep)
@@ -694,20 +689,6 @@ public:
         if (onSleep)
             onSleep(from, deadlineMicros, true);
     }
-    TimeOfDay LocalTime() override { return inner_.LocalTime(); }
-    void WriteStdout(std::string_view bytes) override { inner_.WriteStdout(bytes); }
-    void WriteStderr(std::string_view bytes) override { inner_.WriteStderr(bytes); }
-    void InstallBreakHandlers() override { inner_.InstallBreakHandlers(); }
-    void RestoreBreakHandlers() override { inner_.RestoreBreakHandlers(); }
-    void SpeakerOn(uint16_t divisor) override { inner_.SpeakerOn(divisor); }
-    void SpeakerOff() override { inner_.SpeakerOff(); }
-    void StartPeriodicTick(std::function<void()> tick) override {
-        inner_.StartPeriodicTick(std::move(tick));
-    }
-    void StopPeriodicTick() override { inner_.StopPeriodicTick(); }
-
-private:
-    HeadlessHost& inner_;
 };
 
 TEST(TorpedoHit, TheExplosionShowsAtTheShipThroughThe130MillisecondPause) {

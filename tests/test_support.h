@@ -50,6 +50,33 @@ private:
     std::filesystem::path previous_;
 };
 
+// A host that hands every call on to another, for tests that watch or add to a few of them.
+class ForwardingHost : public Host {
+public:
+    explicit ForwardingHost(Host& inner) : inner_(inner) {}
+
+    void AttachVideo(const Video& video) override { inner_.AttachVideo(video); }
+    void Present() override { inner_.Present(); }
+    void PumpInput(InputSink& sink) override { inner_.PumpInput(sink); }
+    void WaitForInput(int64_t timeoutMicros) override { inner_.WaitForInput(timeoutMicros); }
+    int64_t NowMicros() override { return inner_.NowMicros(); }
+    void SleepUntil(int64_t deadlineMicros) override { inner_.SleepUntil(deadlineMicros); }
+    TimeOfDay LocalTime() override { return inner_.LocalTime(); }
+    void WriteStdout(std::string_view bytes) override { inner_.WriteStdout(bytes); }
+    void WriteStderr(std::string_view bytes) override { inner_.WriteStderr(bytes); }
+    void InstallBreakHandlers() override { inner_.InstallBreakHandlers(); }
+    void RestoreBreakHandlers() override { inner_.RestoreBreakHandlers(); }
+    void SpeakerOn(uint16_t divisor) override { inner_.SpeakerOn(divisor); }
+    void SpeakerOff() override { inner_.SpeakerOff(); }
+    void StartPeriodicTick(std::function<void()> tick) override {
+        inner_.StartPeriodicTick(std::move(tick));
+    }
+    void StopPeriodicTick() override { inner_.StopPeriodicTick(); }
+
+protected:
+    Host& inner_;
+};
+
 // A fresh machine on a fresh headless host.
 struct HeadlessMachine {
     HeadlessHost host;

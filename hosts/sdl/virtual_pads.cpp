@@ -6,11 +6,15 @@
 namespace brakmor {
 
 VirtualPads::VirtualPads() {
+    // SDL drops a pad's events while no window of the program has the keyboard focus, which
+    // an offscreen window never gets.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
 }
 
 VirtualPads::~VirtualPads() {
-    while (!pads_.empty()) {
+    // Once SDL has been shut down (by a host that ended before), its pads went with it.
+    while (!pads_.empty() && SDL_WasInit(SDL_INIT_JOYSTICK) != 0) {
         Unplug(pads_.begin()->first);
     }
     if (started_) {

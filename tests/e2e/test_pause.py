@@ -11,6 +11,7 @@ import ctypes.util
 import gzip
 import math
 import os
+import signal
 import struct
 import sys
 import time
@@ -185,12 +186,42 @@ class PauseTest(harness.ProgramTestCase):
         program.key("Return")
         self.assertEqual(program.wait_exit(), 0, program.describe())
 
-    def test_a_break_ends_a_pause_at_once(self):
+    def test_pause_keys_and_what_resumes(self):
         program, _, _ = start_game(self)
-        program.key("p")
-        program.wait_for_picture(dimmed, "the dimmed picture of a pause")
-        program.close_window()
+        # (the key that pauses, what resumes: a key by X name, or a click into the window)
+        for pause_key, resume in [("p", "x"), ("F1", "click"), ("Pause", "space"),
+                                  ("shift+p", "click")]:
+            with self.subTest(pause=pause_key, resume=resume):
+                program.key(pause_key)
+                program.wait_for_picture(dimmed, f"the pause after {pause_key}")
+                if resume == "click":
+                    program.focus()
+                    self.server.tool("xdotool", "mousemove", "--window", str(program.window),
+                                     "300", "300", "click", "1")
+                else:
+                    program.key(resume)
+                program.wait_for_picture(lambda s: not dimmed(s), f"the game after {resume}")
+        # Ctrl+Pause is no pause but a break.
+        program.key("ctrl+Pause")
         self.assertEqual(program.wait_exit(), 255, program.describe())
+
+    def test_a_break_ends_a_pause_at_once(self):
+        # (what is done, how)
+        cases = [
+            ("window closed", lambda p: p.close_window()),
+            ("SIGTERM", lambda p: p.send_signal(signal.SIGTERM)),
+            ("Ctrl+C", lambda p: p.key("ctrl+c")),
+        ]
+        for name, act in cases:
+            with self.subTest(name):
+                program, _, _ = start_game(self)
+                try:
+                    program.key("p")
+                    program.wait_for_picture(dimmed, "the dimmed picture of a pause")
+                    act(program)
+                    self.assertEqual(program.wait_exit(), 255, program.describe())
+                finally:
+                    program.close()
 
 
 def looks_like_graphics(shot):

@@ -1,0 +1,206 @@
+// A whole game on the real SDL host with nothing but a virtual gamepad: SDL's offscreen video
+// driver stands in for a display, and a player presses the pad's buttons from inside the host's
+// key poll, on the game thread, by what the console is waiting for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "game/machine.h"
+#include "game/program.h"
+#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/virtual_pads.h"
+#include "test_support.h"
+
+namespace brakmor {
+namespace {
+
+// A host that is the SDL host, with a player's hands on a virtual pad before each key poll.
+class PadPlayingHost final : public testing::ForwardingHost {
+public:
+    PadPlayingHost(SdlHost& inner, VirtualPads& pads, int pad)
+        : ForwardingHost(inner), pads_(pads), pad_(pad) {}
+
+    void Watch(const Machine& machine) { machine_ = &machine; }
+    bool startPressed() const { return startPressed_; }
+
+    void PumpInput(InputSink& sink) override {
+        Act(sink.Waiting());
+        inner_.PumpInput(sink);
+    }
+
+private:
+    enum class Phase { Other, Prompt, Mission, Play, Result };
+
+    // Each press is held for a while of the host's time from the start of its phase: the host
+    // reads the pad only every few milliseconds, and must see it go down and up.
+    void Act(ConsoleWait wait) {
+        const bool graphics = machine_ != nullptr && machine_->video.mode == VideoMode::Graphics;
+        Phase phase = Phase::Other;
+        if (graphics) {
+            phase = Phase::Play;
+        } else if (wait == ConsoleWait::Number) {
+            phase = Phase::Prompt;
+        } else if (wait == ConsoleWait::Keys && answered_) {
+            phase = Phase::Mission;
+        } else if (wait == ConsoleWait::Line) {
+            phase = Phase::Result;
+        }
+        const int64_t now = inner_.NowMicros();
+        if (phase != phase_) {
+            answered_ = answered_ || phase_ == Phase::Prompt;
+            for (auto& [button, down] : held_) {  // a new phase starts with the hands off
+                if (down)
+                    pads_.Button(pad_, static_cast<SDL_GameControllerButton>(button), false);
+                down = false;
+            }
+            phase_ = phase;
+            phaseStart_ = now;
+        }
+        const int64_t millis = (now - phaseStart_) / 1000;
+        const auto hold = [&](SDL_GameControllerButton button, int64_t from, int64_t until) {
+            const bool down = millis >= from && millis < until;
+            if (down != held_[button]) {
+                held_[button] = down;
+                pads_.Button(pad_, button, down);
+            }
+        };
+        switch (phase_) {
+            case Phase::Prompt:
+                hold(SDL_CONTROLLER_BUTTON_A, 50, 150);
+                break;
+            case Phase::Mission:
+                hold(SDL_CONTROLLER_BUTTON_B, 50, 150);
+                break;
+            case Phase::Play:
+                hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 50, 400);
+                hold(SDL_CONTROLLER_BUTTON_START, 450, 500);  // the other hand resumes
+                startPressed_ = startPressed_ || held_[SDL_CONTROLLER_BUTTON_START];
+                hold(SDL_CONTROLLER_BUTTON_A, 600, 700);
+                hold(SDL_CONTROLLER_BUTTON_BACK, 800, 900);
+                break;
+            case Phase::Result:
+                hold(SDL_CONTROLLER_BUTTON_Y, 50, 150);
+                break;
+            case Phase::Other:
+                break;
+        }
+    }
+
+    VirtualPads& pads_;
+    const int pad_;
+    const Machine* machine_ = nullptr;
+    Phase phase_ = Phase::Other;
+    int64_t phaseStart_ = 0;
+    std::map<int, bool> held_;
+    bool answered_ = false;
+    std::atomic<bool> startPressed_{false};
+};
+
+struct PlayWatch final : TickObserver {
+    int16_t startX = 0;
+    int16_t leftmostX = 0;
+    bool fired = false;
+    int32_t ticks = 0;
+    // The longest stretch between two ticks on the wall clock, and the host's time across it.
+    int64_t longestWallMicros = 0;
+    int64_t hostMicrosAcross = 0;
+    int64_t lastWall = 0;
+    int64_t lastHost = 0;
+    Host* host = nullptr;
+
+    void BeforeTick(Machine& machine, int32_t tick) override {
+        if (tick == 1)
+            startX = leftmostX = machine.game.playerX;
+    }
+    void AfterTick(Machine& machine, int32_t tick) override {
+        leftmostX = std::min(leftmostX, machine.game.playerX);
+        fired = fired || machine.game.torpedoActive != 0;
+        ticks = tick;
+        const int64_t wall = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+        const int64_t hostNow = host->NowMicros();
+        if (tick > 1 && wall - lastWall > longestWallMicros) {
+            longestWallMicros = wall - lastWall;
+            hostMicrosAcross = hostNow - lastHost;
+        }
+        lastWall = wall;
+        lastHost = hostNow;
+    }
+};
+
+std::string ScreenText(const Video& video) {
+    std::string text;
+    for (int row = 1; row <= kTextRows; ++row) {
+        for (int column = 1; column <= kTextColumns; ++column)
+            text += static_cast<char>(video.text.At(column, row).character);
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
+    testing::ScratchFolder folder;
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    VirtualPads pads;
+    ASSERT_TRUE(pads.started());
+    std::unique_ptr<SdlHost> sdl;
+    try {
+        sdl = std::make_unique<SdlHost>();
+    } catch (const SdlHostError& error) {
+        GTEST_SKIP() << "no offscreen window: " << error.what();
+    }
+    const int pad = pads.Plug();
+    ASSERT_GE(pad, 0);
+    PadPlayingHost host(*sdl, pads, pad);
+    auto machine = std::make_unique<Machine>(host);
+    host.Watch(*machine);
+    PlayWatch watch;
+    watch.host = &host;
+    // The other hand: a second after Start paused the game, X resumes it.
+    std::atomic<bool> done{false};
+    std::thread resumer([&] {
+        while (!host.startPressed() && !done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        pads.Button(pad, SDL_CONTROLLER_BUTTON_X, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pads.Button(pad, SDL_CONTROLLER_BUTTON_X, false);
+    });
+    RunOptions options;
+    options.observer = &watch;
+    options.seed = 3;
+
+    EXPECT_EQ(RunBrakmor(*machine, options), 0);
+    done = true;
+    resumer.join();
+    EXPECT_EQ(machine->game.accelerator, 0);  // A at the prompt: the standard speed
+    EXPECT_LT(watch.leftmostX, watch.startX);
+    EXPECT_TRUE(watch.fired);
+    EXPECT_GE(watch.ticks, 60);  // 100 ticks a second; Back came at 0.8 s
+    EXPECT_LT(watch.ticks, 500) << "Back did not give up";
+    // Start paused the game for the second until X: the host's clock stood still meanwhile.
+    EXPECT_TRUE(host.startPressed());
+    EXPECT_GE(watch.longestWallMicros, 900'000);
+    EXPECT_LT(watch.hostMicrosAcross, 100'000);
+    std::printf(
+        "player from x %d to %d, %d ticks; the pause: %lld us of wall time between two "
+        "ticks, %lld us of the game's\n",
+        watch.startX, watch.leftmostX, watch.ticks, static_cast<long long>(watch.longestWallMicros),
+        static_cast<long long>(watch.hostMicrosAcross));
+    const std::string screen = ScreenText(machine->video);
+    EXPECT_NE(screen.find("Du hast verloren"), std::string::npos) << screen;
+    pads.Unplug(pad);  // while SDL is up: the host ends it
+    ::unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+}  // namespace brakmor
