@@ -189,6 +189,18 @@ class TextScreens(PageTest):
                               what="the prompt after a reload")
         self.assertEqual(self.page_output(), "")
 
+    def test_the_keyboards_own_characters_reach_the_prompt_in_code_page_437(self):
+        self.open_page()
+        # As a German keyboard types them: the page takes KeyboardEvent.key, not the key's place.
+        self.browser.press("ä", "ä", "Quote", 222)
+        self.browser.press("z", "z", "KeyY", 89)
+        lines = self.wait_for_screen("äz").split("\n")
+        self.assertEqual(lines[1], "äz")
+        self.browser.press("Backspace", None, "Backspace", 8)
+        self.browser.press("Backspace", None, "Backspace", 8)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+
     def test_ctrl_c_at_the_prompt_is_a_break(self):
         self.open_page()
         self.browser.press("c", None, "KeyC", 67, modifiers=2)  # 2: Ctrl
