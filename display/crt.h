@@ -6,6 +6,7 @@
 // the PC's keyboard handler does, so that a loop waiting on KeyPressed also sees it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -81,7 +82,23 @@ private:
     Video& video_;
     Host& host_;
     uint8_t textAttr_ = 0x07;
-    std::deque<uint8_t> keyBuffer_;
+    // The keys typed and not yet read, in a ring of fixed size: polling allocates nothing.
+    struct KeyBuffer {
+        std::array<uint8_t, kKeyBufferSize> codes{};
+        size_t first = 0;
+        size_t count = 0;
+
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        void clear() { count = 0; }
+        void push_back(uint8_t code) { codes[(first + count++) % codes.size()] = code; }
+        uint8_t front() const { return codes[first]; }
+        void pop_front() {
+            first = (first + 1) % codes.size();
+            --count;
+        }
+    };
+    KeyBuffer keyBuffer_;
     std::deque<uint8_t> typedAhead_;
     bool keyboardIgnored_ = false;
     bool droppingScanCode_ = false;
