@@ -1,6 +1,7 @@
 // The program flow from start-up to the exit status.
 #include "game/program.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/colours.h"
@@ -12,7 +13,6 @@ namespace {
 constexpr int16_t kWinningScore = 10000;
 constexpr int16_t kEndingScore = 10000;  // the loop goes on until the score is above this
 
-constexpr int64_t kTickMicros = 1'000'000 / kTicksPerSecond;
 // A tick that ends this far behind its deadline (a hit's pause, a stalled window) moves the
 // schedule on instead of being caught up in a burst of ticks.
 constexpr int64_t kMaxLagMicros = 100'000;
@@ -99,7 +99,13 @@ void GameLoop(Machine& machine, const RunOptions& options) {
     const Recording* replay = options.replay;
     size_t replayed = 0;  // keys of the replay already typed
     LoopRecording recording(machine.crt, options.recorder);
-    int64_t deadline = host.NowMicros() + kTickMicros;
+    const int64_t ticksPerSecond =
+        std::clamp(options.ticksPerSecond, kMinTicksPerSecond, kMaxTicksPerSecond);
+    // Deadlines count whole ticks from a start, so that a rate like 120 does not drift.
+    int64_t start = host.NowMicros();
+    int64_t ticksSinceStart = 1;
+    const auto deadlineOf = [&] { return start + ticksSinceStart * 1'000'000 / ticksPerSecond; };
+    int64_t deadline = deadlineOf();
     for (int32_t tick = 1;; ++tick) {
         recording.tick = tick;
         while (replay != nullptr && replayed < replay->keys.size() &&
@@ -121,11 +127,13 @@ void GameLoop(Machine& machine, const RunOptions& options) {
         }
         const int64_t now = host.NowMicros();
         if (now - deadline > kMaxLagMicros) {
-            deadline = now;
+            start = now;
+            ticksSinceStart = 0;
         } else if (now < deadline) {
             host.SleepUntil(deadline);
         }
-        deadline += kTickMicros;
+        ++ticksSinceStart;
+        deadline = deadlineOf();
     }
 }
 
@@ -188,7 +196,7 @@ void ProgramFlow(Machine& machine, const RunOptions& options) {
                                             : SeedFromTimeOfDay(machine.host.LocalTime());
     machine.random.Seed(seed);
     if (options.recorder != nullptr)
-        options.recorder->Begin(crt.lastLine(), seed, kTicksPerSecond);
+        options.recorder->Begin(crt.lastLine(), seed, static_cast<int32_t>(options.ticksPerSecond));
 
     game.chargeActive = 0;
     game.bonusGiven = 0;

@@ -10,8 +10,11 @@
 
 namespace brakmor {
 
-// Game ticks per second of wall time; the loop is paced against absolute deadlines at this rate.
+// Game ticks per second of wall time by default; the loop is paced against absolute deadlines
+// at this rate. A player may choose another within the bounds.
 inline constexpr int64_t kTicksPerSecond = 100;
+inline constexpr int64_t kMinTicksPerSecond = 1;
+inline constexpr int64_t kMaxTicksPerSecond = 1000;
 
 // Lets a tool or a test look in between ticks (keys by tick, stopping early, pictures).
 class TickObserver {
@@ -31,6 +34,7 @@ struct RunOptions {
     // Plays a recorded game: its prompt line, seed and keys take the place of the keyboard's,
     // which gives only Esc until the game ends.
     const Recording* replay = nullptr;
+    int64_t ticksPerSecond = kTicksPerSecond;  // kMinTicksPerSecond to kMaxTicksPerSecond
 };
 
 // Runs the program on the machine's host from start-up to the closing sequence and returns the

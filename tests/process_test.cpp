@@ -34,7 +34,10 @@ std::string Slurp(const std::filesystem::path& path) {
     return text.str();
 }
 
-Outcome RunRunner(const std::vector<std::string>& arguments) {
+// Runs `program` (the runner unless said) with the arguments; `environment` replaces the
+// process's own when given.
+Outcome RunRunner(const std::vector<std::string>& arguments, const char* program = BRAKMOR_RUNNER,
+                  char* const* environment = environ) {
     const auto outPath = std::filesystem::current_path() / "runner.out";
     const auto errPath = std::filesystem::current_path() / "runner.err";
     posix_spawn_file_actions_t actions;
@@ -44,7 +47,7 @@ Outcome RunRunner(const std::vector<std::string>& arguments) {
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    std::vector<std::string> words = {BRAKMOR_RUNNER};
+    std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -52,7 +55,7 @@ Outcome RunRunner(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     Outcome outcome;
-    if (posix_spawn(&pid, BRAKMOR_RUNNER, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environment) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -241,6 +244,41 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
     const Outcome help = RunRunner({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--trace-speaker"), std::string::npos);
+}
+
+TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
+    ScratchFolder folder;
+    // A display that is not there: had the game tried to open its window, it would end with
+    // status 1 and say that there is no display.
+    std::string display = "DISPLAY=:5999";
+    std::string noWayland = "WAYLAND_DISPLAY=";
+    std::string videoDriver = "SDL_VIDEODRIVER=x11";
+    char* const environment[] = {display.data(), noWayland.data(), videoDriver.data(), nullptr};
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--ticks-per-second", "0"},
+                                               {"--ticks-per-second", "1001"},
+                                               {"--ticks-per-second", "120.5"},
+                                               {"--ticks-per-second", "fast"},
+                                               {"--ticks-per-second"}}) {
+        SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
+        const Outcome outcome = RunRunner(arguments, BRAKMOR_PROGRAM, environment);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("brakmor: ", 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find("display"), std::string::npos) << outcome.err;
+    }
+    const Outcome bad = RunRunner({"--ticks-per-second", "0"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_NE(bad.err.find("--ticks-per-second: '0' is not a whole number from 1 to 1000"),
+              std::string::npos)
+        << bad.err;
+
+    const Outcome help = RunRunner({"--help"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--ticks-per-second N"), std::string::npos) << help.out;
+    // A good value gets past the command line to the window, which is not there.
+    const Outcome good = RunRunner({"--ticks-per-second", "120"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_EQ(good.status, 1);
+    EXPECT_NE(good.err.find("display"), std::string::npos) << good.err;
 }
 
 }  // namespace

@@ -283,19 +283,34 @@ TEST(GameLoop, KeysStillWaitingAtTheEndAreReadByTheFinalLine) {
     EXPECT_EQ(m.host.starvedCount(), 0);
 }
 
-TEST(GameLoop, IsPacedAtOneHundredTicksPerSecondOfHostTime) {
-    ScratchFolder folder;
-    HeadlessMachine m;
-    GameRun run;
-    run.seed = kSeedThatRunsOut;
-    int64_t firstTickMicros = 0;
-    run.afterTick = [&](Machine& machine, int32_t tick) {
-        if (tick == 1)
-            firstTickMicros = machine.host.NowMicros();
-    };
-    EXPECT_EQ(run.Play(m), 0);
-    // 9,992 tick periods lie between the first tick and the last.
-    EXPECT_EQ(m.host.NowMicros() - firstTickMicros, 9992 * 10'000);
+TEST(GameLoop, IsPacedAtItsTicksPerSecondOfHostTimeWithoutDrift) {
+    // The default, the fastest and slowest a player may choose, and rates whose period is no
+    // whole number of microseconds: the game is the same, only its pace differs.
+    for (const int64_t rate :
+         {int64_t{100}, int64_t{120}, int64_t{1}, int64_t{1000}, int64_t{144}}) {
+        SCOPED_TRACE(rate);
+        ScratchFolder folder;
+        HeadlessMachine m;
+        GameRun run;
+        run.seed = kSeedThatRunsOut;
+        run.ticksPerSecond = rate;
+        int64_t firstTickMicros = 0;
+        int64_t longestGap = 0;
+        int64_t previous = 0;
+        run.afterTick = [&](Machine& machine, int32_t tick) {
+            const int64_t now = machine.host.NowMicros();
+            if (tick == 1)
+                firstTickMicros = now;
+            else
+                longestGap = std::max(longestGap, now - previous);
+            previous = now;
+        };
+        EXPECT_EQ(run.Play(m), 0);
+        EXPECT_EQ(run.ticksPlayed, 9993);
+        // 9,992 tick periods lie between the first tick and the last, to the microsecond.
+        EXPECT_EQ(m.host.NowMicros() - firstTickMicros, int64_t{9992} * 1'000'000 / rate);
+        EXPECT_LE(longestGap, (1'000'000 + rate - 1) / rate);
+    }
 }
 
 TEST(Break, DuringPlayEndsWithStatus255) {

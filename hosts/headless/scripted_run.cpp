@@ -32,6 +32,7 @@ int ScriptedRun::Play(HeadlessHost& host, Machine& machine, const std::string& p
     options.seed = seed;
     options.recorder = recorder;
     options.replay = replay;
+    options.ticksPerSecond = ticksPerSecond;
     return RunBrakmor(machine, options);
 }
 

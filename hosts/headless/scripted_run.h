@@ -28,6 +28,7 @@ public:
     int32_t lastTick = 0;  // 0: play to the end
     int32_t ticksPlayed = 0;
     std::optional<uint32_t> seed = 1;  // nothing: from the time of day
+    int64_t ticksPerSecond = kTicksPerSecond;
     std::string missionKey = " ";
     int64_t typedAtMicros = 0;  // when the prompt's answer and the mission key arrive
     HeadlessHost::WhenStarved whenStarved = HeadlessHost::WhenStarved::Enter;

@@ -1,9 +1,13 @@
 // Brakmor for players: opens the game window on the SDL host, builds the machine on it and runs
 // the program; its exit status is the program's. --help prints the options and the controls
 // and ends with 0. Options record a game or play one back; a recording that cannot be read or
-// written is reported before the window opens. Every other argument is ignored.
+// written is reported before the window opens, and so is a pace it cannot use; both end with 2.
+// Every other argument is ignored.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "game/machine.h"
 #include "game/program.h"
@@ -47,6 +52,21 @@ constexpr const char* kControls =
     "  at the prompt: A or Start          standard speed (0 and Enter)\n"
     "  mission text and result: any button goes on (Enter)\n";
 
+constexpr int kUsageError = 2;
+
+// A whole number of ticks per second within the bounds, or why not.
+std::string CheckTicksPerSecond(const std::string& text) {
+    int64_t value = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (fault == std::errc() && end == text.data() + text.size() &&
+        value >= brakmor::kMinTicksPerSecond && value <= brakmor::kMaxTicksPerSecond) {
+        return {};
+    }
+    return "'" + text + "' is not a whole number from " +
+           std::to_string(brakmor::kMinTicksPerSecond) + " to " +
+           std::to_string(brakmor::kMaxTicksPerSecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,8 +87,24 @@ int main(int argc, char** argv) {
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
                  "with its replay");
-    CLI11_PARSE(app, argc, argv);
     brakmor::RunOptions options;
+    app.add_option("--ticks-per-second", options.ticksPerSecond,
+                   "The game's pace, " + std::to_string(brakmor::kMinTicksPerSecond) + " to " +
+                       std::to_string(brakmor::kMaxTicksPerSecond) +
+                       " ticks a second; twice the display's refresh rate (120 on a 60 Hz "
+                       "screen) moves everything evenly, and the whole game, clock included, "
+                       "runs faster or slower with it")
+        ->capture_default_str()
+        ->check(CLI::Validator(CheckTicksPerSecond, ""))
+        ->type_name("N");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "brakmor: %s\nRun brakmor --help for the options.\n", error.what());
+        return kUsageError;
+    }
     std::optional<brakmor::Recording> replay;
     if (!replayPath.empty()) {
         try {
@@ -76,6 +112,11 @@ int main(int argc, char** argv) {
         } catch (const brakmor::RecordingError& error) {
             std::fprintf(stderr, "brakmor: %s\n", error.what());
             return 2;
+        }
+        // Shown at the pace it was played at, unless the player chose one.
+        if (app.count("--ticks-per-second") == 0) {
+            options.ticksPerSecond = std::clamp<int64_t>(
+                replay->ticksPerSecond, brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond);
         }
     }
     std::ofstream recordFile;
