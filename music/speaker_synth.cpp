@@ -1,6 +1,7 @@
 // Band-limited steps and the small speaker's filters.
 #include "music/speaker_synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -141,6 +142,7 @@ void SpeakerSynth::SetTone(SpeakerTone tone) {
 }
 
 void SpeakerSynth::AddStep(int64_t timeUnits, double height) {
+    settled_ = false;
     const int64_t sample = timeUnits / kUnitsPerSample;
     const double fraction =
         static_cast<double>(timeUnits % kUnitsPerSample) / static_cast<double>(kUnitsPerSample);
@@ -170,6 +172,12 @@ void SpeakerSynth::AddEdgesBefore(int64_t endUnits) {
 }
 
 void SpeakerSynth::Render(float* out, int count) {
+    if (settled_) {
+        // Silence with nothing left to decay: the game's usual state costs next to nothing.
+        std::fill(out, out + count, 0.0f);
+        position_ += count;
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         AddEdgesBefore((position_ + 1) * kUnitsPerSample);
         // Steps at this sample's time or later reach back kStepHalfLength - 1 samples at most,
@@ -198,6 +206,7 @@ void SpeakerSynth::Render(float* out, int count) {
         if (!pending) {
             integral_ = 0.0;
             highPass_.z1 = highPass_.z2 = lowPass_.z1 = lowPass_.z2 = 0.0;
+            settled_ = true;
         }
     }
 }

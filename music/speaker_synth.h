@@ -81,6 +81,7 @@ private:
     static constexpr int kRing = 64;  // a power of two above 2 x kStepHalfLength
     std::array<double, kRing> deltas_{};
     double integral_ = 0.0;
+    bool settled_ = true;  // silent, with every filter at rest and no step pending
     Biquad highPass_;
     Biquad lowPass_;
 };
