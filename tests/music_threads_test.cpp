@@ -120,6 +120,7 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
     // SDL's disk driver plays into a file at the pace of a real device.
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     std::atomic<int> ticks{0};
+    std::atomic<int64_t> toneAt{-1};  // the sample clock when the tick turned the tone on
     {
         SdlAudio audio;
         ASSERT_TRUE(audio.HasDevice());
@@ -129,6 +130,7 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
             onGameThread = onGameThread || std::this_thread::get_id() == game;
             const int tick = ++ticks;
             if (tick == 3) {
+                toneAt = audio.position();
                 audio.SpeakerOn(1193);  // about 1 kHz
             } else if (tick == 6) {
                 audio.SpeakerOff();
@@ -148,12 +150,16 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
         ++first;
     }
     ASSERT_LT(first, samples.size());
-    // The tone began at the start of some tick of the sample clock, to the very sample.
+    // The tick ran at the first sample of a tick of the sample clock, and the tone sounds from
+    // that very sample. The file may hold whole buffers of silence ahead of the clock's first
+    // sample, which SDL plays while the device opens paused.
     bool onATick = false;
-    for (int64_t n = 0; TickStartSample(n) <= static_cast<int64_t>(first); ++n) {
-        onATick = onATick || TickStartSample(n) == static_cast<int64_t>(first);
+    for (int64_t n = 0; TickStartSample(n) <= toneAt; ++n) {
+        onATick = onATick || TickStartSample(n) == toneAt;
     }
-    EXPECT_TRUE(onATick) << "first sound at sample " << first;
+    EXPECT_TRUE(onATick) << "tick at sample " << toneAt;
+    const int64_t lead = static_cast<int64_t>(first) - toneAt;
+    EXPECT_TRUE(lead >= 0 && lead % 512 == 0) << "first sound at sample " << first;
 }
 
 TEST_F(SdlAudioDevice, AHoldSilencesTheToneAndStopsTheTickUntilItsRelease) {

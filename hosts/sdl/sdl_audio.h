@@ -35,6 +35,8 @@ public:
 
     // The callback's body.
     void Fill(float* out, int count) { speaker_.Render(out, count); }
+    // The samples the callback has rendered: the tick's clock. Audio thread only (the tick).
+    int64_t position() const { return speaker_.position(); }
 
 private:
     SpeakerAudio speaker_;
