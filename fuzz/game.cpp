@@ -1,7 +1,9 @@
 // Whole games on the headless host with the build's pictures: any accelerator, any seed, and
-// any keys at any ticks, each game cut off after a bounded number of ticks so that a run stays
+// any keys at any ticks (an extended key's 0 always with a scan code of 1 to 255 behind it, as
+// a keyboard sends it), each game cut off after a bounded number of ticks so that a run stays
 // quick. Whatever happens, the game's flags stay flags, the player never moves both ways, the
 // score only grows by the points of a ship, and the program ends the normal way.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,13 +25,13 @@ bool IsFlag(int16_t value) {
 
 class Script final : public TickObserver {
 public:
-    Script(HeadlessHost& host, std::multimap<int32_t, char> keys)
+    Script(HeadlessHost& host, std::multimap<int32_t, std::string> keys)
         : host_(host), keys_(std::move(keys)) {}
 
     void BeforeTick(Machine& machine, int32_t tick) override {
         const auto [first, last] = keys_.equal_range(tick);
         for (auto it = first; it != last; ++it)
-            host_.Type(std::string(1, it->second));
+            host_.Type(it->second);
         scoreBefore_ = machine.game.score;
     }
 
@@ -50,7 +52,7 @@ public:
 
 private:
     HeadlessHost& host_;
-    std::multimap<int32_t, char> keys_;
+    std::multimap<int32_t, std::string> keys_;
     int16_t scoreBefore_ = 0;
     int32_t lastTick_ = 0;
 };
@@ -68,11 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzInput input(data, size);
     const auto accelerator = input.Take<int16_t>();
     const auto seed = input.Take<uint32_t>();
-    std::multimap<int32_t, char> keys;
+    std::multimap<int32_t, std::string> keys;
     int32_t tick = 1;
     while (!input.empty() && tick <= fuzz::kMaxTicks) {
         tick += input.Take<uint8_t>();
-        keys.emplace(tick, static_cast<char>(input.Take<uint8_t>()));
+        // A keyboard sends a 0 only with the scan code of its extended key behind it, and no
+        // scan code is 0 (a 0 left over when a game ends would swallow the final Enter).
+        std::string key(1, static_cast<char>(input.Take<uint8_t>()));
+        if (key[0] == '\0')
+            key += static_cast<char>(std::max<uint8_t>(1, input.Take<uint8_t>()));
+        keys.emplace(tick, key);
     }
 
     HeadlessHost host;
