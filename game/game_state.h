@@ -1,6 +1,6 @@
 // GameState: every variable of the game in one record, and the procedures of one tick.
 //
-// Integer fields are 16-bit and signed, and sums wrap around as they did on the original
+// Integer fields are 16-bit and signed, and sums wrap around as they do on a 16-bit
 // machine: every update goes through Wrap16, which C++20 defines as modular. Flags hold 0 or 1
 // and are tested for equality with 1.
 #pragma once

@@ -270,8 +270,8 @@ std::vector<RandomGame> RandomGameCases() {
                             int16_t{-3}, int16_t{-5}, int16_t{-6}, int16_t{12}, int16_t{13}}) {
         cases.push_back({a, seed++});
     }
-    // Beyond a few dozen a Panzerjaeger's first charge leaps off the screen, where the probe
-    // reads black, and ends the game at once; the small ones make the long games.
+    // Beyond a few dozen a Panzerjaeger's first charge leaps past the lane at once and strikes
+    // nobody, so the random ones cover the wide range and the small ones make the long games.
     std::mt19937 accelerators(2026);
     std::uniform_int_distribution<int> any(-32768, 32767);
     std::uniform_int_distribution<int> small(-20, 20);

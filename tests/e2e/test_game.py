@@ -2,9 +2,12 @@
 """End-to-end tests of a game run: from the prompt through the mission text to the graphics
 screen and the result, and what happens when a data file is missing from the run folder."""
 
+import os
 import re
+import shutil
 import signal
 import sys
+import tempfile
 
 import harness
 from harness import BLACK, BLUE, WHITE, EGA_PALETTE, PROMPT, GlyphBook, wait_for_prompt
@@ -40,6 +43,22 @@ def start_game(test):
     sys.stderr.write(f"\nmission text starts on row {mission_text_row(book, shot)}\n")
     program.key("space")
     return program, book, program.wait_for_picture(looks_like_game_screen, "the game screen")
+
+
+# A seed at which a player who never moves outlives the clock: no depth charge strikes him, so a
+# test that only watches the screen is not cut short by a lost game.
+SEED_OF_A_LONG_GAME = 2
+
+
+def start_long_game(test):
+    """Starts a replay of a game without keys at SEED_OF_A_LONG_GAME; returns (program, shot)."""
+    folder = tempfile.mkdtemp(prefix="brakmor-long-game-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    path = os.path.join(folder, "long.rec")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(f"brakmor-recording 1\nprompt 0\nseed {SEED_OF_A_LONG_GAME}\npace 100\n")
+    program = test.start_program(args=["--replay", path])
+    return program, program.wait_for_picture(looks_like_game_screen, "the game screen")
 
 
 class GameRunTest(harness.ProgramTestCase):
@@ -97,7 +116,7 @@ class GameRunTest(harness.ProgramTestCase):
         self.assertEqual(program.stdout, b"")
 
     def test_game_screen_fills_the_4_3_picture_when_resized(self):
-        program, _, shot = start_game(self)
+        program, shot = start_long_game(self)
         sea = EGA_PALETTE[BLUE]
         for width, height in [(1200, 600), (800, 1000), (1280, 1024)]:
             with self.subTest(size=f"{width}x{height}"):
