@@ -17,6 +17,9 @@ inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
+// The monitor shows those 640x350 pixels as a 4:3 picture (its pixels are taller than wide).
+inline constexpr int kDisplayAspectWidth = 4;
+inline constexpr int kDisplayAspectHeight = 3;
 inline constexpr int kPaletteSize = 16;
 
 struct Rgb {

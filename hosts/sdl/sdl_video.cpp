@@ -22,9 +22,9 @@ constexpr int kCursorFirstLine = kTextCellHeight - 2;  // the underline: the cel
 constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz monitor
 
 constexpr int kDefaultWidth = 960;
-constexpr int kDefaultHeight = 720;
+constexpr int kDefaultHeight = kDefaultWidth * kDisplayAspectHeight / kDisplayAspectWidth;
 constexpr int kMinimumWidth = 320;
-constexpr int kMinimumHeight = 240;
+constexpr int kMinimumHeight = kMinimumWidth * kDisplayAspectHeight / kDisplayAspectWidth;
 
 // Mesa's software rasterisers make every frame cost a large share of a core, so a machine
 // without a GPU (a virtual machine, a test's X server) draws into the window surface itself. A
@@ -93,21 +93,24 @@ PicturePlacement PlacePicture(int windowWidth, int windowHeight) {
     PicturePlacement placement;
     placement.windowWidth = std::max(windowWidth, 0);
     placement.windowHeight = std::max(windowHeight, 0);
-    // The largest 4:3 rectangle, in twelfths of a pixel so that it is exact: the full height
-    // and 4/3 of it, or the full width and 3/4 of it.
-    const int64_t windowWidth12 = int64_t{placement.windowWidth} * 12;
-    const int64_t windowHeight12 = int64_t{placement.windowHeight} * 12;
-    const bool pillarbox = windowWidth12 * 3 > windowHeight12 * 4;
-    const int64_t width12 = pillarbox ? windowHeight12 * 4 / 3 : windowWidth12;
-    const int64_t height12 = pillarbox ? windowHeight12 : windowWidth12 * 3 / 4;
+    // The largest 4:3 rectangle, in units of a twelfth of a pixel so that it is exact: the
+    // full height and 4/3 of it, or the full width and 3/4 of it.
+    constexpr int64_t w = kDisplayAspectWidth;
+    constexpr int64_t h = kDisplayAspectHeight;
+    constexpr int64_t unit = w * h;
+    const int64_t windowWidth12 = int64_t{placement.windowWidth} * unit;
+    const int64_t windowHeight12 = int64_t{placement.windowHeight} * unit;
+    const bool pillarbox = windowWidth12 * h > windowHeight12 * w;
+    const int64_t width12 = pillarbox ? windowHeight12 * w / h : windowWidth12;
+    const int64_t height12 = pillarbox ? windowHeight12 : windowWidth12 * h / w;
     // Centred exactly, and a window pixel shows the screen pixel under its centre: screen
     // column x starts at the first window column i with
     //     i + 1/2 >= (windowWidth - width) / 2 + x * width / 640,
     // the same for rows. (Numerators are above minus the divisor: truncation floors.)
     const auto firstCovering = [](int64_t index, int64_t size12, int64_t window12,
                                   int64_t screenSize) {
-        const int64_t numerator = screenSize * (window12 - size12 - 12) + 2 * index * size12;
-        const int64_t divisor = 24 * screenSize;
+        const int64_t numerator = screenSize * (window12 - size12 - unit) + 2 * index * size12;
+        const int64_t divisor = 2 * unit * screenSize;
         return static_cast<int>((numerator + divisor - 1) / divisor);
     };
     for (int x = 0; x <= kScreenWidth; ++x) {
@@ -178,9 +181,10 @@ void SdlVideo::OpenWindow() {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         // Leave room for the window frame on a small desktop.
-        int fitWidth = std::min(usable.w * 9 / 10, usable.h * 9 / 10 * 4 / 3);
+        int fitWidth = std::min(usable.w * 9 / 10,
+                                usable.h * 9 / 10 * kDisplayAspectWidth / kDisplayAspectHeight);
         width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
-        height = width * 3 / 4;
+        height = width * kDisplayAspectHeight / kDisplayAspectWidth;
     }
     auto create = [&] {
         window_ = SDL_CreateWindow(kRunningTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -598,6 +602,23 @@ void SdlVideo::ReadBack(const SDL_Surface* surface) {
     capture_->width = p.width;
     capture_->height = p.height;
     capture_->done = true;
+}
+
+bool SdlVideo::ReadShownPicture(std::vector<Rgb>& pixels, int& width, int& height) {
+    if (surface_ == nullptr || SDL_GetWindowSurface(window_) != surface_ ||
+        (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0)) {
+        return false;
+    }
+    Capture capture{&pixels};
+    capture_ = &capture;
+    ReadBack(surface_);
+    capture_ = nullptr;
+    if (SDL_MUSTLOCK(surface_)) {
+        SDL_UnlockSurface(surface_);
+    }
+    width = capture.width;
+    height = capture.height;
+    return capture.done;
 }
 
 bool SdlVideo::CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height) {

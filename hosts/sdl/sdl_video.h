@@ -81,6 +81,9 @@ public:
     // Draws a frame now and reads back its 4:3 picture, letterbox left out, exactly as the
     // window shows it: `width` x `height` RGB pixels, row by row. False when it cannot be read.
     bool CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height);
+    // The same picture as the window surface holds it now, without drawing anything: false
+    // where the window has no surface of its own (a renderer draws it).
+    bool ReadShownPicture(std::vector<Rgb>& pixels, int& width, int& height);
     // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h).
     void SetPaused(bool paused);
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
@@ -115,7 +118,7 @@ private:
                    const PicturePlacement* placement);
     bool DrawToSurface(const DirtyRegion& region, bool whole, const CursorMark& cursor);
     bool DrawWithRenderer(const DirtyRegion& region, bool whole, const CursorMark& cursor);
-    // For CaptureFrame: the picture's rectangle of the surface just drawn, as RGB.
+    // The picture's rectangle of the surface, as RGB, into the capture.
     void ReadBack(const SDL_Surface* surface);
 
     const MonotonicClock& clock_;
