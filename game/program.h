@@ -15,6 +15,7 @@ namespace brakmor {
 inline constexpr int64_t kTicksPerSecond = 100;
 inline constexpr int64_t kMinTicksPerSecond = 1;
 inline constexpr int64_t kMaxTicksPerSecond = 1000;
+static_assert(kMaxTicksPerSecond == kMaxRecordedPace, "a recording's pace is one the loop can run");
 
 // Lets a tool or a test look in between ticks (keys by tick, stopping early, pictures).
 class TickObserver {

@@ -27,7 +27,7 @@ namespace brakmor {
 
 inline constexpr std::string_view kRecordingFormat = "brakmor-recording";
 inline constexpr int kRecordingVersion = 1;
-inline constexpr int32_t kMaxRecordedPace = 10'000;  // ticks per second
+inline constexpr int32_t kMaxRecordedPace = 1'000;  // ticks per second, as fast as the loop runs
 
 // A key by tick: the codes (one, or 0 and a scan code) waiting before the tick's key step.
 struct KeyAtTick {

@@ -57,7 +57,7 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
         {"a seed beyond 32 bits", "brakmor-recording 1\nprompt 0\nseed 4294967296\npace 100\n",
          "game.rec:3: expected \"seed\" and a number from 0 to 4294967295"},
         {"pace 0", "brakmor-recording 1\nprompt 0\nseed 7\npace 0\n",
-         "game.rec:4: expected \"pace\" and a number from 1 to 10000"},
+         "game.rec:4: expected \"pace\" and a number from 1 to 1000"},
         {"a key line with a bad tick", kHeader + "1:d\nx:d\n",
          "game.rec:6: 'x:d' has no tick number of 1 or more"},
         {"a key line with tick 0", kHeader + "0:d\n",
@@ -266,38 +266,6 @@ TEST(Replay, TheKeyboardGivesOnlyEscWhileItPlays) {
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.states.size(), 60u);
     EXPECT_NE(ended.finalState.find("\"clock\":0.0"), std::string::npos) << ended.finalState;
-}
-
-// Whole games kept as recordings, and the states they must end in: any change in how a game
-// plays shows here.
-TEST(GoldenReplays, EndInTheirStoredStates) {
-    struct Case {
-        const char* file;
-        int status;
-        std::string state;
-    };
-    const Case cases[] = {
-        {"window-game.rec", 0,
-         R"({"accelerator":1,"bonusGiven":0,"shipDirection":2,"shipX":501,"shipY":23,)"
-         R"("playerX":0,"playerY":270,"torpedoX":48,"torpedoY":15,"shipKind":2,)"
-         R"("movingRight":0,"movingLeft":0,"torpedoActive":0,"score":0,"chargeActive":1,)"
-         R"("chargeX":240,"chargeY":241,"clock":0.0})"},
-        {"hits-and-a-strike.rec", 0,
-         R"({"accelerator":3,"bonusGiven":0,"shipDirection":2,"shipX":486,"shipY":197,)"
-         R"("playerX":548,"playerY":270,"torpedoX":596,"torpedoY":119,"shipKind":4,)"
-         R"("movingRight":0,"movingLeft":0,"torpedoActive":0,"score":2900,"chargeActive":1,)"
-         R"("chargeX":580,"chargeY":273,"clock":0.0})"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Recording recording =
-            ReadRecordingFile(std::string(BRAKMOR_RECORDINGS_DIR) + "/" + c.file);
-        GameRun run;
-        const Recorded replayed = ReplayGame(recording, run);
-        EXPECT_EQ(replayed.status, c.status);
-        EXPECT_EQ(replayed.finalState, c.state);
-        EXPECT_EQ(static_cast<int32_t>(replayed.states.size()), recording.endTick);
-    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
 #include "runtime/cp437.h"
+#include "tools/golden.h"
 
 namespace {
 
@@ -35,6 +38,140 @@ bool WriteScreenPng(const Video& video, const std::string& path, std::string& er
     DrawScreenImage(video, std::span<Rgb, kScreenPixels>(screen.data(), kScreenPixels));
     return WritePng(path, kScreenWidth, kScreenHeight, screen, error);
 }
+
+// A golden replay: what the game shows at chosen ticks, ends in and plays, gathered as it runs
+// and then written to its file or compared with it.
+class GoldenCheck {
+public:
+    GoldenCheck(std::filesystem::path file, bool write, std::filesystem::path pictures)
+        : file_(std::move(file)),
+          game_(file_.stem().string()),
+          write_(write),
+          pictures_(std::move(pictures)) {}
+
+    // Reads the stored file; false (with a message) if it cannot be used. Writing needs no file,
+    // but keeps the screen ticks of one that is there.
+    bool Load(std::optional<int32_t> knownLastTick) {
+        std::ifstream in(file_, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            try {
+                stored_ = ParseGolden(text.str(), file_.string());
+            } catch (const GoldenError& error) {
+                if (!write_) {
+                    std::cerr << "brakmor-run: " << error.what() << "\n";
+                    return false;
+                }
+            }
+        } else if (!write_) {
+            std::cerr << "brakmor-run: there is no golden file " << file_.string()
+                      << "; write it with: " << kRefresh << "\n";
+            return false;
+        }
+        if (stored_) {
+            for (const GoldenScreen& screen : stored_->screens)
+                ticks_.push_back(screen.tick);
+        } else if (knownLastTick) {
+            ticks_ = DefaultGoldenTicks(*knownLastTick);
+        } else {
+            std::cerr << "brakmor-run: a new golden file needs the game's length: replay a "
+                         "recording with an end line, or give --ticks\n";
+            return false;
+        }
+        return true;
+    }
+
+    void AfterTick(const Machine& machine, const HeadlessHost& host, int32_t tick) {
+        LabelSpeakerChanges(host, tick);
+        if (std::find(ticks_.begin(), ticks_.end(), tick) == ticks_.end())
+            return;
+        const uint64_t digest = ScreenDigest(machine.video);
+        now_.screens.push_back({tick, digest});
+        if (stored_ && !write_) {
+            for (const GoldenScreen& screen : stored_->screens) {
+                if (screen.tick == tick && screen.digest != digest)
+                    SavePicture(machine.video, "tick-" + std::to_string(tick));
+            }
+        }
+    }
+
+    // After the program: the rest of what it left; writes the file or compares with it.
+    int Finish(const Machine& machine, const HeadlessHost& host, int status, int32_t lastTick) {
+        LabelSpeakerChanges(host, lastTick + 1);
+        now_.status = status;
+        now_.lastTick = lastTick;
+        now_.state = GameStateJson(machine.game);
+        now_.resultDigest = ScreenDigest(machine.video);
+        for (int row = 1; row <= kTextRows; ++row) {
+            const std::string text = TextRow(machine.video, row);
+            if (!text.empty())
+                now_.result.push_back({row, Cp437ToUtf8(text)});
+        }
+        if (write_)
+            return Write();
+        const std::vector<std::string> differences = CompareGolden(*stored_, now_);
+        if (differences.empty())
+            return 0;
+        if (stored_->resultDigest != now_.resultDigest)
+            SavePicture(machine.video, "result");
+        for (const std::string& difference : differences)
+            std::cerr << "brakmor-run: golden replay " << game_ << ": " << difference << "\n";
+        for (const std::string& picture : picturesSaved_)
+            std::cerr << "brakmor-run: the screen as it is now: " << picture << "\n";
+        std::cerr << "brakmor-run: " << game_ << " no longer plays as " << file_.string()
+                  << " says; if the change is intended, refresh the golden replays with: "
+                  << kRefresh << "\n";
+        return 1;
+    }
+
+private:
+    static constexpr const char* kRefresh = "scripts/refresh-goldens";
+
+    void LabelSpeakerChanges(const HeadlessHost& host, int32_t tick) {
+        const auto& changes = host.speakerChanges();
+        for (; labelled_ < changes.size(); ++labelled_)
+            now_.speaker.push_back({tick, changes[labelled_].micros, changes[labelled_].divisor});
+    }
+
+    void SavePicture(const Video& video, const std::string& what) {
+        if (pictures_.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::create_directories(pictures_, ignored);
+        const std::string path = (pictures_ / (game_ + "-" + what + ".png")).string();
+        std::string error;
+        if (WriteScreenPng(video, path, error))
+            picturesSaved_.push_back(path);
+        else
+            std::cerr << "brakmor-run: cannot write " << path << ": " << error << "\n";
+    }
+
+    int Write() {
+        const std::string comment =
+            "Golden replay of " + game_ + ".rec, written by " + kRefresh +
+            ".\nThe screen lines' ticks may be changed by hand; a refresh keeps them.";
+        std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+        out << FormatGolden(now_, comment);
+        out.close();
+        if (!out) {
+            std::cerr << "brakmor-run: cannot write " << file_.string() << "\n";
+            return 2;
+        }
+        std::cerr << "brakmor-run: wrote " << file_.string() << "\n";
+        return 0;
+    }
+
+    std::filesystem::path file_;
+    std::string game_;
+    bool write_;
+    std::filesystem::path pictures_;
+    std::optional<Golden> stored_;
+    Golden now_;
+    std::vector<int32_t> ticks_;
+    size_t labelled_ = 0;
+    std::vector<std::string> picturesSaved_;
+};
 
 }  // namespace
 
@@ -55,6 +192,9 @@ int main(int argc, char** argv) {
     bool traceSpeaker = false;
     std::vector<std::string> pngRequests;
     std::string dataDir = ".";
+    std::string goldenPath;
+    bool writeGolden = false;
+    std::string goldenPictures;
     auto* promptOption = app.add_option("--prompt", prompt,
                                         "The line typed at the accelerator prompt; \\t types a Tab")
                              ->capture_default_str();
@@ -84,6 +224,20 @@ int main(int argc, char** argv) {
                    "TICK:FILE, a PNG of the screen after that tick (repeatable)");
     app.add_option("--data", dataDir, "The folder of the data files")
         ->check(CLI::ExistingDirectory);
+    auto* goldenOption = app.add_option(
+        "--golden", goldenPath,
+        "Compare the game with the golden file FILE: its screens at the ticks it names, its "
+        "final state, its result screen and its speaker trace. Says what differs and exits with "
+        "1 if anything does, with 0 if all is the same");
+    goldenOption->option_text("FILE");
+    app.add_flag("--write-golden", writeGolden,
+                 "Write the --golden file from this game instead of comparing, keeping the "
+                 "screen ticks of the file there")
+        ->needs(goldenOption);
+    app.add_option("--golden-pictures", goldenPictures,
+                   "Where a golden comparison puts PNGs of the screens that differ")
+        ->option_text("DIR")
+        ->needs(goldenOption);
     ScriptedRun run;
     std::map<int32_t, std::vector<std::string>> pictures;
     try {
@@ -132,6 +286,19 @@ int main(int argc, char** argv) {
         run.recorder = &recorder.emplace(recordFile);
         recordFilePath = std::filesystem::absolute(recordPath);  // the runner changes folder
     }
+    std::optional<GoldenCheck> golden;
+    if (!goldenPath.empty()) {
+        golden.emplace(std::filesystem::absolute(goldenPath), writeGolden,
+                       goldenPictures.empty() ? std::filesystem::path()
+                                              : std::filesystem::absolute(goldenPictures));
+        std::optional<int32_t> length;
+        if (lastTick > 0)
+            length = lastTick;
+        else if (replay)
+            length = replay->endTick;
+        if (!golden->Load(length))
+            return 2;
+    }
     if (::chdir(dataDir.c_str()) != 0) {
         std::cerr << "brakmor-run: cannot change to " << dataDir << "\n";
         return 2;
@@ -146,6 +313,8 @@ int main(int argc, char** argv) {
     run.seed = seed;
     run.lastTick = lastTick;
     run.afterTick = [&](Machine& m, int32_t tick) {
+        if (golden)
+            golden->AfterTick(m, host, tick);
         if (traceState) {
             std::cout << "{\"tick\":" << tick << "," << GameStateJson(m.game).substr(1) << "\n";
         }
@@ -181,5 +350,7 @@ int main(int argc, char** argv) {
                       << "\n";
         }
     }
+    if (golden)
+        return golden->Finish(*machine, host, status, run.ticksPlayed);
     return status;
 }

@@ -1,0 +1,317 @@
+// Golden files: their digest, text, reader and comparison.
+#include "tools/golden.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <span>
+#include <sstream>
+
+#include "display/screen_image.h"
+
+namespace brakmor {
+namespace {
+
+std::string Hex(uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string DivisorText(uint16_t divisor) {
+    return divisor == 0 ? "off" : std::to_string(divisor);
+}
+
+std::string ChangeText(const GoldenSpeakerChange& change) {
+    return DivisorText(change.divisor) + " at " + std::to_string(change.micros) + " µs";
+}
+
+template <typename Number>
+bool ParseWhole(std::string_view text, Number& value, int base = 10) {
+    if (text.empty() || text.front() == '+')
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The next blank-separated word of `rest`, taken off its front.
+std::string_view Word(std::string_view& rest) {
+    const size_t end = std::min(rest.find(' '), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    return word;
+}
+
+// The state's "name":value members in order; values are plain numbers.
+std::vector<std::pair<std::string, std::string>> StateFields(std::string_view json) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (json.size() < 2 || json.front() != '{' || json.back() != '}')
+        return fields;
+    json = json.substr(1, json.size() - 2);
+    while (!json.empty()) {
+        const size_t comma = std::min(json.find(','), json.size());
+        const std::string_view member = json.substr(0, comma);
+        const size_t colon = member.find(':');
+        std::string name(member.substr(0, colon));
+        std::erase(name, '"');
+        fields.emplace_back(name, colon == std::string_view::npos
+                                      ? std::string()
+                                      : std::string(member.substr(colon + 1)));
+        json.remove_prefix(std::min(comma + 1, json.size()));
+    }
+    return fields;
+}
+
+void CompareState(std::string_view stored, std::string_view now, std::vector<std::string>& out) {
+    if (stored == now)
+        return;
+    const auto storedFields = StateFields(stored);
+    const auto nowFields = StateFields(now);
+    std::vector<std::string> differing;
+    if (storedFields.size() == nowFields.size()) {
+        for (size_t i = 0; i < storedFields.size(); ++i) {
+            if (storedFields[i].first != nowFields[i].first) {
+                differing.clear();
+                break;
+            }
+            if (storedFields[i].second != nowFields[i].second) {
+                differing.push_back(storedFields[i].first + " is " + nowFields[i].second +
+                                    ", stored " + storedFields[i].second);
+            }
+        }
+    }
+    if (differing.empty()) {
+        out.push_back("the final state differs: now " + std::string(now) + ", stored " +
+                      std::string(stored));
+        return;
+    }
+    std::string text = "the final state differs: ";
+    for (size_t i = 0; i < differing.size(); ++i)
+        text += (i == 0 ? "" : "; ") + differing[i];
+    out.push_back(text);
+}
+
+void CompareResult(const Golden& stored, const Golden& now, std::vector<std::string>& out) {
+    const auto rowText = [](const std::vector<GoldenResultRow>& rows, int row) {
+        for (const GoldenResultRow& r : rows) {
+            if (r.row == row)
+                return r.text;
+        }
+        return std::string();
+    };
+    bool rowsDiffer = false;
+    for (int row = 1; row <= kTextRows; ++row) {
+        const std::string before = rowText(stored.result, row);
+        const std::string after = rowText(now.result, row);
+        if (before != after) {
+            rowsDiffer = true;
+            out.push_back("the result screen differs in row " + std::to_string(row) + ": now \"" +
+                          after + "\", stored \"" + before + "\"");
+        }
+    }
+    if (!rowsDiffer && stored.resultDigest != now.resultDigest) {
+        out.push_back("the result screen's pixels differ with the same text (digest now " +
+                      Hex(now.resultDigest) + ", stored " + Hex(stored.resultDigest) + ")");
+    }
+}
+
+void CompareSpeaker(const Golden& stored, const Golden& now, std::vector<std::string>& out) {
+    const auto& a = stored.speaker;
+    const auto& b = now.speaker;
+    const size_t common = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < common && a[i] == b[i])
+        ++i;
+    const std::string counts =
+        " (" + std::to_string(b.size()) + " changes now, " + std::to_string(a.size()) + " stored)";
+    if (i < common) {
+        const int32_t tick = std::min(a[i].tick, b[i].tick);
+        out.push_back("tick " + std::to_string(tick) + ": speaker change " + std::to_string(i + 1) +
+                      " differs: now " + ChangeText(b[i]) + " in tick " +
+                      std::to_string(b[i].tick) + ", stored " + ChangeText(a[i]) + " in tick " +
+                      std::to_string(a[i].tick) + counts);
+    } else if (b.size() > a.size()) {
+        out.push_back("tick " + std::to_string(b[i].tick) + ": speaker change " +
+                      std::to_string(i + 1) + " is new: " + ChangeText(b[i]) + counts);
+    } else if (a.size() > b.size()) {
+        out.push_back("tick " + std::to_string(a[i].tick) + ": speaker change " +
+                      std::to_string(i + 1) + " is missing: stored " + ChangeText(a[i]) + counts);
+    }
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, std::string_view file) : text_(text), file_(file) {}
+
+    Golden Parse() {
+        Golden golden;
+        bool versionSeen = false;
+        std::string_view line;
+        while (Next(line)) {
+            if (line.empty() || line.front() == '#')
+                continue;
+            std::string_view rest = line;
+            const std::string_view kind = Word(rest);
+            if (!versionSeen) {
+                int version = 0;
+                if (kind != "golden" || !ParseWhole(rest, version) || version < 1)
+                    Fail("not a golden file: its first line must be \"golden " +
+                         std::to_string(kGoldenVersion) + "\"");
+                if (version > kGoldenVersion)
+                    Fail("a golden file of version " + std::to_string(version) +
+                         ", newer than this one reads");
+                versionSeen = true;
+            } else if (kind == "status") {
+                ReadNumber(rest, golden.status, "an exit status");
+            } else if (kind == "ticks") {
+                ReadNumber(rest, golden.lastTick, "a tick count");
+            } else if (kind == "screen") {
+                GoldenScreen screen;
+                ReadNumber(Word(rest), screen.tick, "a tick");
+                Digest(rest, screen.digest);
+                if (!golden.screens.empty() && screen.tick <= golden.screens.back().tick)
+                    Fail("the screen ticks must grow from line to line");
+                golden.screens.push_back(screen);
+            } else if (kind == "state") {
+                golden.state = std::string(rest);
+            } else if (kind == "result-screen") {
+                Digest(rest, golden.resultDigest);
+            } else if (kind == "result") {
+                GoldenResultRow row;
+                ReadNumber(Word(rest), row.row, "a row");
+                row.text = std::string(rest);
+                golden.result.push_back(std::move(row));
+            } else if (kind == "speaker") {
+                GoldenSpeakerChange change;
+                ReadNumber(Word(rest), change.tick, "a tick");
+                ReadNumber(Word(rest), change.micros, "a time in µs");
+                if (rest != "off") {
+                    ReadNumber(rest, change.divisor, "a divisor or off");
+                    if (change.divisor == 0)
+                        Fail("expected a divisor or off");
+                }
+                golden.speaker.push_back(change);
+            } else {
+                Fail("\"" + std::string(kind) + "\" is no line of a golden file");
+            }
+        }
+        if (!versionSeen)
+            throw GoldenError(std::string(file_) + ": no \"golden " +
+                              std::to_string(kGoldenVersion) + "\" line, not a golden file");
+        return golden;
+    }
+
+private:
+    bool Next(std::string_view& line) {
+        if (position_ >= text_.size())
+            return false;
+        ++lineNumber_;
+        const size_t end = std::min(text_.find('\n', position_), text_.size());
+        line = text_.substr(position_, end - position_);
+        position_ = end + 1;
+        return true;
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw GoldenError(std::string(file_) + ":" + std::to_string(lineNumber_) + ": " + what);
+    }
+
+    template <typename Value>
+    void ReadNumber(std::string_view text, Value& value, const char* what) const {
+        if (!ParseWhole(text, value))
+            Fail(std::string("expected ") + what + ", not \"" + std::string(text) + "\"");
+    }
+
+    void Digest(std::string_view text, uint64_t& value) const {
+        if (text.size() != 16 || !ParseWhole(text, value, 16))
+            Fail("expected a digest of 16 hexadecimal digits, not \"" + std::string(text) + "\"");
+    }
+
+    std::string_view text_;
+    std::string_view file_;
+    size_t position_ = 0;
+    int lineNumber_ = 0;
+};
+
+}  // namespace
+
+uint64_t ScreenDigest(const Video& video) {
+    std::vector<Rgb> image(kScreenPixels);
+    DrawScreenImage(video, std::span<Rgb, kScreenPixels>(image.data(), kScreenPixels));
+    uint64_t hash = 14695981039346656037ull;
+    for (const Rgb& pixel : image) {
+        for (const uint8_t byte : {pixel.r, pixel.g, pixel.b}) {
+            hash ^= byte;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+std::string FormatGolden(const Golden& golden, std::string_view comment) {
+    std::ostringstream out;
+    std::istringstream lines{std::string(comment)};
+    for (std::string line; std::getline(lines, line);)
+        out << "# " << line << "\n";
+    out << "golden " << kGoldenVersion << "\n";
+    out << "status " << golden.status << "\n";
+    out << "ticks " << golden.lastTick << "\n";
+    for (const GoldenScreen& screen : golden.screens)
+        out << "screen " << screen.tick << " " << Hex(screen.digest) << "\n";
+    out << "state " << golden.state << "\n";
+    out << "result-screen " << Hex(golden.resultDigest) << "\n";
+    for (const GoldenResultRow& row : golden.result)
+        out << "result " << row.row << " " << row.text << "\n";
+    for (const GoldenSpeakerChange& change : golden.speaker) {
+        out << "speaker " << change.tick << " " << change.micros << " "
+            << DivisorText(change.divisor) << "\n";
+    }
+    return out.str();
+}
+
+Golden ParseGolden(std::string_view text, std::string_view fileName) {
+    return Parser(text, fileName).Parse();
+}
+
+std::vector<int32_t> DefaultGoldenTicks(int32_t lastTick) {
+    std::vector<int32_t> ticks;
+    for (int part = 0; part <= 4; ++part) {
+        const int32_t tick =
+            std::max<int32_t>(1, static_cast<int32_t>(int64_t{lastTick} * part / 4));
+        if (ticks.empty() || tick > ticks.back())
+            ticks.push_back(tick);
+    }
+    return ticks;
+}
+
+std::vector<std::string> CompareGolden(const Golden& stored, const Golden& now) {
+    std::vector<std::string> out;
+    if (stored.status != now.status) {
+        out.push_back("the exit status is " + std::to_string(now.status) + ", stored " +
+                      std::to_string(stored.status));
+    }
+    if (stored.lastTick != now.lastTick) {
+        out.push_back("tick " + std::to_string(std::min(stored.lastTick, now.lastTick)) +
+                      ": the game ends after tick " + std::to_string(now.lastTick) + ", stored " +
+                      std::to_string(stored.lastTick));
+    }
+    for (const GoldenScreen& screen : stored.screens) {
+        const auto found =
+            std::find_if(now.screens.begin(), now.screens.end(),
+                         [&](const GoldenScreen& s) { return s.tick == screen.tick; });
+        if (found == now.screens.end()) {
+            out.push_back("tick " + std::to_string(screen.tick) +
+                          ": no screen to compare, the game ended before it");
+        } else if (found->digest != screen.digest) {
+            out.push_back("tick " + std::to_string(screen.tick) +
+                          ": the screen differs (digest now " + Hex(found->digest) + ", stored " +
+                          Hex(screen.digest) + ")");
+        }
+    }
+    CompareState(stored.state, now.state, out);
+    CompareResult(stored, now, out);
+    CompareSpeaker(stored, now, out);
+    return out;
+}
+
+}  // namespace brakmor
