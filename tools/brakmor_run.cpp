@@ -272,6 +272,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         run.replay = &*replay;
+        // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
+        run.ticksPerSecond = replay->ticksPerSecond;
     }
     std::ofstream recordFile;
     std::optional<RecordingWriter> recorder;

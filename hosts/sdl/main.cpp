@@ -78,9 +78,10 @@ int main(int argc, char** argv) {
     auto* recordOption = app.add_option("--record", recordPath,
                                         "Write a recording of the game to FILE as it is played")
                              ->option_text("FILE");
-    app.add_option("--replay", replayPath,
-                   "Play the recording FILE back; of the keys only Esc (give up), Ctrl+C and "
-                   "Alt+Enter work until the result")
+    app.add_option(
+           "--replay", replayPath,
+           "Play the recording FILE back; until the result the keyboard gives only Esc (give "
+           "up), Ctrl+C, Alt+Enter, pause and screenshot")
         ->option_text("FILE")
         ->excludes(recordOption);
     bool printState = false;
