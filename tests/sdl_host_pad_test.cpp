@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -28,6 +30,9 @@ public:
         : ForwardingHost(inner), pads_(pads), pad_(pad) {}
 
     void Watch(const Machine& machine) { machine_ = &machine; }
+    // Called at each key poll in play, with the milliseconds of play so far, before the pad's
+    // own script.
+    std::function<void(int64_t)> duringPlay;
     bool startPressed() const { return startPressed_; }
 
     void PumpInput(InputSink& sink) override {
@@ -79,6 +84,8 @@ private:
                 hold(SDL_CONTROLLER_BUTTON_B, 50, 150);
                 break;
             case Phase::Play:
+                if (duringPlay)
+                    duringPlay(millis);
                 hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 50, 400);
                 hold(SDL_CONTROLLER_BUTTON_START, 450, 500);  // the other hand resumes
                 startPressed_ = startPressed_ || held_[SDL_CONTROLLER_BUTTON_START];
@@ -146,49 +153,66 @@ std::string ScreenText(const Video& video) {
     return text;
 }
 
-TEST(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
-    testing::ScratchFolder folder;
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    VirtualPads pads;
-    ASSERT_TRUE(pads.started());
-    std::unique_ptr<SdlHost> sdl;
-    try {
-        sdl = std::make_unique<SdlHost>();
-    } catch (const SdlHostError& error) {
-        GTEST_SKIP() << "no offscreen window: " << error.what();
+class SdlHostWithAPad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(pads_.started());
+        try {
+            sdl_ = std::make_unique<SdlHost>();
+        } catch (const SdlHostError& error) {
+            GTEST_SKIP() << "no offscreen window: " << error.what();
+        }
+        pad_ = pads_.Plug();
+        ASSERT_GE(pad_, 0);
+        host_ = std::make_unique<PadPlayingHost>(*sdl_, pads_, pad_);
+        machine_ = std::make_unique<Machine>(*host_);
+        host_->Watch(*machine_);
     }
-    const int pad = pads.Plug();
-    ASSERT_GE(pad, 0);
-    PadPlayingHost host(*sdl, pads, pad);
-    auto machine = std::make_unique<Machine>(host);
-    host.Watch(*machine);
+    void TearDown() override {
+        pads_.Unplug(pad_);  // while SDL is up: the host ends it
+        machine_.reset();
+        host_.reset();
+        sdl_.reset();
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
+
+    testing::ScratchFolder folder_;
+    VirtualPads pads_;
+    std::unique_ptr<SdlHost> sdl_;
+    int pad_ = -1;
+    std::unique_ptr<PadPlayingHost> host_;
+    std::unique_ptr<Machine> machine_;
+};
+
+TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     PlayWatch watch;
-    watch.host = &host;
+    watch.host = host_.get();
     // The other hand: a second after Start paused the game, X resumes it.
     std::atomic<bool> done{false};
     std::thread resumer([&] {
-        while (!host.startPressed() && !done)
+        while (!host_->startPressed() && !done)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        pads.Button(pad, SDL_CONTROLLER_BUTTON_X, true);
+        pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pads.Button(pad, SDL_CONTROLLER_BUTTON_X, false);
+        pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, false);
     });
     RunOptions options;
     options.observer = &watch;
     options.seed = 3;
 
-    EXPECT_EQ(RunBrakmor(*machine, options), 0);
+    EXPECT_EQ(RunBrakmor(*machine_, options), 0);
     done = true;
     resumer.join();
-    EXPECT_EQ(machine->game.accelerator, 0);  // A at the prompt: the standard speed
+    EXPECT_EQ(machine_->game.accelerator, 0);  // A at the prompt: the standard speed
     EXPECT_LT(watch.leftmostX, watch.startX);
     EXPECT_TRUE(watch.fired);
     EXPECT_GE(watch.ticks, 60);  // 100 ticks a second; Back came at 0.8 s
     EXPECT_LT(watch.ticks, 500) << "Back did not give up";
     // Start paused the game for the second until X: the host's clock stood still meanwhile.
-    EXPECT_TRUE(host.startPressed());
+    EXPECT_TRUE(host_->startPressed());
     EXPECT_GE(watch.longestWallMicros, 900'000);
     EXPECT_LT(watch.hostMicrosAcross, 100'000);
     std::printf(
@@ -196,10 +220,39 @@ TEST(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
         "ticks, %lld us of the game's\n",
         watch.startX, watch.leftmostX, watch.ticks, static_cast<long long>(watch.longestWallMicros),
         static_cast<long long>(watch.hostMicrosAcross));
-    const std::string screen = ScreenText(machine->video);
+    const std::string screen = ScreenText(machine_->video);
     EXPECT_NE(screen.find("Du hast verloren"), std::string::npos) << screen;
-    pads.Unplug(pad);  // while SDL is up: the host ends it
-    ::unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_F(SdlHostWithAPad, ABreakThatComesWithAPauseEndsTheProgram) {
+    // The pad unplugged (a pause) and a termination signal (a break) in one round of input:
+    // the break reaches the program, and no pause may hold it from ending.
+    bool done = false;
+    host_->duringPlay = [&](int64_t millis) {
+        if (millis >= 200 && !done) {
+            done = true;
+            pads_.Unplug(pad_);
+            ::raise(SIGTERM);
+        }
+    };
+    // Should the pause hold the program all the same, a second signal ends the hold after a
+    // while, and the test fails instead of hanging.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended) {
+            rescued = true;
+            ::raise(SIGTERM);
+        }
+    });
+    EXPECT_EQ(RunBrakmor(*machine_), 255);
+    ended = true;
+    watchdog.join();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(rescued) << "the pause held the program after its break";
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ bool SdlEvents::HasInput() const {
 }
 
 bool SdlEvents::HasBreak() const {
+    if (brokenOff_) {
+        return true;  // handed over already: the program is ending, nothing may hold it
+    }
     for (size_t i = 0; i < queueSize_; ++i) {
         if (queue_[(queueStart_ + i) % queue_.size()].isBreak) {
             return true;
@@ -226,6 +229,7 @@ void SdlEvents::PumpInput(InputSink& sink) {
         const InputItem item = Item(i);
         if (item.isBreak) {
             sink.Break();
+            brokenOff_ = true;
         } else if (kept == 0 && sink.HasKeyRoom()) {
             sink.Key(item.code);
         } else {

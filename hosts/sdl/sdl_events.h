@@ -33,6 +33,7 @@ public:
     // resumes, and is not typed. The waits above return early once paused; the host holds the
     // machine meanwhile and waits here, one round at a time, for the pause to end.
     bool paused() const { return paused_; }
+    // A break waits to be handed over, or has been: either way the program ends, unheld.
     bool HasBreak() const;
     void WaitWhilePaused();
     // After a pause: tells the game where the pad points now, if it moved meanwhile.
@@ -71,6 +72,7 @@ private:
     int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
     uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
     bool paused_ = false;
+    bool brokenOff_ = false;    // a break has gone to the program
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;

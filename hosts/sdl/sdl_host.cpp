@@ -61,6 +61,10 @@ void SdlHost::HoldWhilePaused() {
     if (!events_.paused() || brokenInPause_) {
         return;
     }
+    if (events_.HasBreak()) {
+        brokenInPause_ = true;  // the program is ending: no pause begins
+        return;
+    }
     pause_.Pause(clock_.NowMicros());
     tick_.Hold();
     audio_->Hold(true);
