@@ -139,9 +139,12 @@ def main():
             if book.find(shot, "Punkte : "):
                 break
             if time.monotonic() >= next_move:
-                program.key(moves[turn % len(moves)])
-                turn += 1
-                next_move += 2.0
+                # Enter at the result line would end the program before its wait is measured:
+                # a move goes only to a game screen seen just now.
+                if game_screen_shown(program.screenshot("before a move")):
+                    program.key(moves[turn % len(moves)])
+                    turn += 1
+                    next_move += 2.0
             time.sleep(0.5)
         meter.record("play", start, meter.sample())
         time.sleep(1.0)
