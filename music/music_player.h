@@ -84,7 +84,7 @@ private:
     SpeakerPorts speaker_;   // guarded by lock_
     NoteTable noteTable_{};  // written by InitMusic before the tick is hooked, then only read
     // The tick and exit handlers found at start-up. Our hosts run no tick of their own, so the
-    // old tick handler is empty and step 1 of MusicTick does nothing.
+    // old tick handler is empty and MusicTick has none to call first.
     std::function<void()> oldTickHandler_;
     ExitHandler oldExitHandler_;
     bool hooked_ = false;  // game thread only

@@ -45,7 +45,8 @@ public:
     // head; when its handler runs it puts the saved head back, so the chain runs newest first.
     ExitHandler exitProc;
 
-    // The console's part of the closing sequence (step 2), set when the console starts.
+    // The console's part of the closing sequence, run after the exit handlers: it closes the
+    // console. Set when the console starts.
     std::function<void()> closeConsole;
 
     // Runs `body`, then the closing sequence, whatever way the body ends. Returns the status; an

@@ -807,7 +807,7 @@ class Program:
 
 def copy_run_folder(without=(), source=None):
     """A temporary copy of the folder holding the program and its data files, less the named
-    files (matched regardless of case, as DOS matches names). Returns the folder; the
+    files (matched regardless of case, as the game's file names are). Returns the folder; the
     caller removes it (ProgramTestCase does)."""
     source = source or os.path.dirname(program_path())
     folder = tempfile.mkdtemp(prefix="brakmor-run-")
