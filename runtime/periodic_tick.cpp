@@ -93,11 +93,22 @@ void PeriodicTick::Stop() {
 }
 
 void PeriodicTick::Hold() {
-    std::lock_guard lock(mutex_);
-    if (!held_) {
-        held_ = true;
-        heldSince_ = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex_);
+    if (held_) {
+        return;
     }
+    held_ = true;
+    // The timer thread decides to run a tick under the lock and gives it up before the run: a
+    // hold that lands in between must wait for that tick, or it would run after Hold returned.
+    if (thread_.get_id() != std::this_thread::get_id()) {
+        tickDone_.wait(lock, [this] { return !inFlight_; });
+    }
+    heldSince_ = std::chrono::steady_clock::now();  // the schedule stands still from here
+}
+
+bool PeriodicTick::IsHeld() const {
+    std::lock_guard lock(mutex_);
+    return held_;
 }
 
 void PeriodicTick::Release() {
@@ -126,9 +137,15 @@ void PeriodicTick::Loop() {
         if (changed) {
             continue;
         }
+        inFlight_ = true;
         lock.unlock();
+        if (dueHook_) {
+            dueHook_();
+        }
         slot_.Run();
         lock.lock();
+        inFlight_ = false;
+        tickDone_.notify_all();
         if (starts_ == schedule) {
             deadline_ += period_;
             const auto now = std::chrono::steady_clock::now();

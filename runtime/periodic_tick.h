@@ -71,23 +71,33 @@ public:
     void Start(TickSlot::Callback tick);
     void Stop();
     bool IsRunning() const { return slot_.IsSet(); }
-    // While held, no tick runs (one already running finishes). Any thread; not nested.
+    // While held, no tick runs. Any thread; not nested. Called from outside the callback, Hold
+    // returns once a tick in flight has finished (so the caller must not hold a lock the
+    // callback takes, as for Stop); from inside, the running tick is the last before Release.
     void Hold();
     void Release();
+    bool IsHeld() const;
+
+    // Tests only: runs on the timer thread each time a tick is due, after the thread has let go
+    // of the schedule and before the callback runs. Set before the first Start.
+    void SetDueHookForTesting(std::function<void()> hook) { dueHook_ = std::move(hook); }
 
 private:
     void Loop();
 
     const std::chrono::nanoseconds period_;
     TickSlot slot_;
-    std::mutex mutex_;  // guards the schedule below; never held while the callback runs
+    mutable std::mutex mutex_;  // guards the schedule below; never held while the callback runs
     std::condition_variable wake_;
+    std::condition_variable tickDone_;  // a tick in flight has finished
     std::chrono::steady_clock::time_point deadline_;
     uint64_t starts_ = 0;  // counts Start calls, so that the loop sees a new schedule
     bool held_ = false;
+    bool inFlight_ = false;  // from the timer thread's decision to run a tick to its end
     std::chrono::steady_clock::time_point heldSince_;
     bool quit_ = false;
     std::thread thread_;  // started by the first Start, ended by the destructor
+    std::function<void()> dueHook_;
 };
 
 }  // namespace brakmor

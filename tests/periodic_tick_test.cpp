@@ -148,8 +148,7 @@ TEST(PeriodicTick, AHoldKeepsEveryTickBackUntilItsRelease) {
     std::atomic<int> runs{0};
     tick.Start([&] { ++runs; });
     ASSERT_TRUE(Eventually([&] { return runs.load() >= 2; }));
-    tick.Hold();
-    std::this_thread::sleep_for(5 * kFastTick);  // a tick running at the hold has finished
+    tick.Hold();  // returns once a tick running at the hold has finished
     const int held = runs.load();
     std::this_thread::sleep_for(30 * kFastTick);
     EXPECT_EQ(runs.load(), held);
@@ -166,6 +165,52 @@ TEST(PeriodicTick, AHoldKeepsEveryTickBackUntilItsRelease) {
     const int stopped = runs.load();
     tick.Start([&] { ++runs; });
     EXPECT_TRUE(Eventually([&] { return runs.load() > stopped; }));
+    tick.Stop();
+}
+
+// A hold that lands after the timer thread has decided to run a tick, but before the tick
+// starts, must not return until that tick is over: no tick begins after Hold has returned.
+TEST(PeriodicTick, AHoldInTheGapBeforeATickWaitsForIt) {
+    PeriodicTick tick(kFastTick);
+    std::atomic<bool> holdReturned{false};
+    std::atomic<bool> tickAfterHold{false};
+    std::atomic<int> runs{0};
+    std::atomic<int> runsAtHold{-1};
+    std::atomic<bool> first{true};
+    std::atomic<bool> hookDone{false};
+    std::thread holder;  // started by the hook, joined once the hook is done
+    tick.SetDueHookForTesting([&] {
+        if (!first.exchange(false)) {
+            return;
+        }
+        holder = std::thread([&] {
+            tick.Hold();
+            runsAtHold = runs.load();
+            holdReturned = true;
+        });
+        ASSERT_TRUE(Eventually([&] { return tick.IsHeld(); }));
+        // A Hold that does not wait returns now; give it time to show it (never a pass/fail
+        // on time: a waiting Hold just costs this once).
+        const auto until = std::chrono::steady_clock::now() + 200ms;
+        while (!holdReturned && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(100us);
+        }
+        hookDone = true;
+    });
+    tick.Start([&] {
+        if (holdReturned) {
+            tickAfterHold = true;
+        }
+        ++runs;
+    });
+    ASSERT_TRUE(Eventually([&] { return hookDone.load() && holdReturned.load(); }));
+    holder.join();
+    EXPECT_FALSE(tickAfterHold.load());
+    EXPECT_EQ(runsAtHold.load(), 1);
+    std::this_thread::sleep_for(10 * kFastTick);
+    EXPECT_EQ(runs.load(), 1);
+    tick.Release();
+    EXPECT_TRUE(Eventually([&] { return runs.load() >= 3; }));
     tick.Stop();
 }
 
