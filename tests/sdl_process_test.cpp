@@ -40,7 +40,6 @@ TEST(BreakSignals, EachSignalMarksABreakAndWakesOnceUntilRestored) {
         BreakSignals signals([&] { wakes.fetch_add(1); });
         signals.Install();
         signals.Install();  // a second install keeps the earlier handler to give back
-        BreakSignals::TakeSignalled();
         for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
             const int before = wakes.load();
             ASSERT_EQ(raise(number), 0);
@@ -62,6 +61,22 @@ TEST(BreakSignals, EachSignalMarksABreakAndWakesOnceUntilRestored) {
     EXPECT_EQ(earlierHandlerRan.load(), 2);
     EXPECT_EQ(wakes.load(), 4);
     sigaction(SIGHUP, &saved, nullptr);
+}
+
+TEST(BreakSignals, ABreakLeftUntakenDoesNotReachTheNextInstall) {
+    {
+        BreakSignals first({});
+        first.Install();
+        ASSERT_EQ(raise(SIGINT), 0);
+        ASSERT_TRUE(BreakSignals::Signalled());
+    }  // restored with the mark still set, as a host that ended before its next poll
+    BreakSignals second({});
+    second.Install();
+    EXPECT_FALSE(BreakSignals::Signalled());
+    second.Install();  // a second install while installed keeps a break that came meanwhile
+    ASSERT_EQ(raise(SIGTERM), 0);
+    second.Install();
+    EXPECT_TRUE(BreakSignals::TakeSignalled());
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ void BreakSignals::Install() {
         });
         wakeFd.store(pipe_[1], std::memory_order_relaxed);
     }
+    // A break left untaken by an earlier install (another host of this process) is not ours.
+    breakSignalled.store(false, std::memory_order_relaxed);
     struct sigaction action {};
     action.sa_handler = OnBreakSignal;
     sigemptyset(&action.sa_mask);
