@@ -87,7 +87,7 @@ private:
                 if (duringPlay)
                     duringPlay(millis);
                 hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 50, 400);
-                hold(SDL_CONTROLLER_BUTTON_START, 450, 500);  // the other hand resumes
+                hold(SDL_CONTROLLER_BUTTON_START, 450, 550);  // the other hand resumes
                 startPressed_ = startPressed_ || held_[SDL_CONTROLLER_BUTTON_START];
                 hold(SDL_CONTROLLER_BUTTON_A, 600, 700);
                 hold(SDL_CONTROLLER_BUTTON_BACK, 800, 900);
