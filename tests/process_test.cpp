@@ -244,6 +244,17 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
     const Outcome help = RunRunner({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--trace-speaker"), std::string::npos);
+
+    // A tick count is told in words, not as CLI11's floating-point range.
+    for (const char* ticks : {"0", "-3", "1.5", "many", "99999999999"}) {
+        SCOPED_TRACE(ticks);
+        const Outcome outcome = RunRunner({"--ticks", ticks});
+        EXPECT_EQ(outcome.status, 105) << "CLI11's status for a value that fails its check";
+        EXPECT_EQ(outcome.err.rfind(
+                      "--ticks: '" + std::string(ticks) + "' is not a tick number of 1 or more", 0),
+                  0u)
+            << outcome.err;
+    }
 }
 
 TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {

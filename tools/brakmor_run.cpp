@@ -213,7 +213,14 @@ int main(int argc, char** argv) {
     app.add_option("--record", recordPath, "Write a recording of the game to FILE")
         ->option_text("FILE");
     app.add_option("--ticks", lastTick, "Stop after this tick instead of playing to the end")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                int32_t tick = 0;
+                return CLI::detail::lexical_cast(text, tick) && tick >= 1
+                           ? std::string()
+                           : "'" + text + "' is not a tick number of 1 or more";
+            },
+            "TICK"));
     app.add_flag("--state", printState, "Print the final GameState as one JSON object");
     app.add_flag(
         "--trace-state", traceState,
