@@ -23,11 +23,12 @@ using testing::ScratchFolder;
 struct Outcome {
     int status = -1;
     std::string out;
+    std::string err;
 };
 
-// Runs brakmor-notes with `arguments` (already quoted for the shell), standard error dropped.
+// Runs brakmor-notes with `arguments` (already quoted for the shell) in the current folder.
 Outcome RunNotes(const std::string& arguments) {
-    const std::string command = std::string(BRAKMOR_NOTES) + " " + arguments + " 2>/dev/null";
+    const std::string command = std::string(BRAKMOR_NOTES) + " " + arguments + " 2>notes.err";
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -40,6 +41,10 @@ Outcome RunNotes(const std::string& arguments) {
     }
     const int status = ::pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err("notes.err", std::ios::binary);
+    outcome.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    err.close();
+    std::filesystem::remove("notes.err");
     return outcome;
 }
 
@@ -118,6 +123,29 @@ TEST(NotesTool, RefusesWhatItCannotDo) {
     EXPECT_EQ(limited.status, 0);
     EXPECT_EQ(std::count(limited.out.begin(), limited.out.end(), '\n'), 19);
     EXPECT_TRUE(limited.out.ends_with("\n19 1126\n"));
+
+    // Every comparison with NaN is false, so a range check alone would let it reach the tick
+    // count's conversion.
+    struct Bad {
+        const char* arguments;
+        const char* err;
+    };
+    const Bad bad[] = {
+        {"--limit nan", "--limit: 'nan' is not a number of seconds from 0.001 to 86400"},
+        {"--limit -nan", "--limit: '-nan' is not a number of seconds from 0.001 to 86400"},
+        {"--limit inf", "--limit: 'inf' is not a number of seconds from 0.001 to 86400"},
+        {"--limit 0", "--limit: '0' is not a number of seconds from 0.001 to 86400"},
+        {"--tail nan", "--tail: 'nan' is not a number of seconds from 0 to 60"},
+        {"--tail 61", "--tail: '61' is not a number of seconds from 0 to 60"},
+        {"--tail soon", "--tail: 'soon' is not a number of seconds from 0 to 60"},
+    };
+    for (const Bad& c : bad) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = RunNotes(std::string("--trace 'C' ") + c.arguments);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+    }
 }
 
 }  // namespace

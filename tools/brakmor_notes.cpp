@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,23 @@ bool WriteWav(const std::string& path, const float* samples, int64_t count, floa
     return ok;
 }
 
+// A number of seconds from `low` to `high`. CLI11's own range check lets "nan" through, which
+// no comparison rejects.
+CLI::Validator Seconds(double low, double high) {
+    return CLI::Validator(
+        [low, high](std::string& text) {
+            double value = 0;
+            if (CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value >= low &&
+                value <= high) {
+                return std::string();
+            }
+            std::ostringstream message;
+            message << "'" << text << "' is not a number of seconds from " << low << " to " << high;
+            return message.str();
+        },
+        "SECONDS");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,10 +84,10 @@ int main(int argc, char** argv) {
                  "Write the band-limited square wave itself, without the speaker's filters, "
                  "at half scale (its overshoot would clip at full scale)");
     app.add_option("--tail", tailSeconds, "Seconds of sound after the sequencer is idle")
-        ->check(CLI::Range(0.0, 60.0))
+        ->check(Seconds(0.0, 60.0))
         ->capture_default_str();
     app.add_option("--limit", limitSeconds, "Stop after this many seconds of a piece that goes on")
-        ->check(CLI::Range(0.001, 86400.0))
+        ->check(Seconds(0.001, 86400.0))
         ->capture_default_str();
     try {
         app.parse(argc, argv);
