@@ -312,16 +312,28 @@ Recording ParseRecording(std::string_view text, std::string_view fileName) {
 
 Recording ReadRecordingFile(const std::string& path) {
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::is_directory(status))
         throw RecordingError(path + ": a folder, not a recording");
+    // A device or a pipe may never end (/dev/zero), and opening a pipe waits for a writer.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw RecordingError(path + ": not a regular file, so not a recording");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw RecordingError(path + ": cannot be read: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read in blocks, stopping one byte past the largest recording, so that the file's own
+    // size (which may change while it is read) bounds nothing.
+    std::string text;
+    char block[1 << 16];
+    while (text.size() <= kMaxRecordingBytes && in.read(block, sizeof block).gcount() > 0)
+        text.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad())
         throw RecordingError(path + ": cannot be read: " + std::strerror(errno));
-    return ParseRecording(text.str(), path);
+    if (text.size() > kMaxRecordingBytes) {
+        throw RecordingError(path + ": larger than " + std::to_string(kMaxRecordingBytes >> 20) +
+                             " MiB, too large for a recording");
+    }
+    return ParseRecording(text, path);
 }
 
 void RecordingWriter::WriteLine(const std::string& line) {

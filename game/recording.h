@@ -28,6 +28,9 @@ namespace brakmor {
 inline constexpr std::string_view kRecordingFormat = "brakmor-recording";
 inline constexpr int kRecordingVersion = 1;
 inline constexpr int32_t kMaxRecordedPace = 1'000;  // ticks per second, as fast as the loop runs
+// The largest file read as a recording, far above any game's (a key every tick of a game is
+// well under a megabyte).
+inline constexpr std::uintmax_t kMaxRecordingBytes = 16u << 20;
 
 // A key by tick: the codes (one, or 0 and a scan code) waiting before the tick's key step.
 struct KeyAtTick {
@@ -53,7 +56,8 @@ public:
 
 // Reads a recording from the text of a file; `fileName` only names it in messages.
 Recording ParseRecording(std::string_view text, std::string_view fileName);
-// Reads the named file; a file that cannot be read is a RecordingError too.
+// Reads the named file; a file that cannot be read, one that is no regular file (a device, a
+// pipe) and one larger than kMaxRecordingBytes are RecordingErrors too, read no further.
 Recording ReadRecordingFile(const std::string& path);
 
 // One TICK:KEY word of a key script or a recording. KEY is Enter, Esc, Backspace, Tab, Space,

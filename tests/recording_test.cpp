@@ -3,7 +3,10 @@
 #include "game/recording.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +83,41 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
         SCOPED_TRACE(c.name);
         try {
             ParseRecording(c.text, "game.rec");
+            ADD_FAILURE() << "read without complaint";
+        } catch (const RecordingError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(RecordingFormat, AFileThatIsNoRecordingIsRefusedBeforeItIsReadWhole) {
+    ScratchFolder folder(false);
+    ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);
+    std::filesystem::create_directory("folder.rec");
+    // Sparse files: the largest a recording may be, and one byte more.
+    std::ofstream("largest.rec").close();
+    std::filesystem::resize_file("largest.rec", kMaxRecordingBytes);
+    std::ofstream("too-large.rec").close();
+    std::filesystem::resize_file("too-large.rec", kMaxRecordingBytes + 1);
+    struct Case {
+        const char* path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file, so not a recording"},  // never ends
+        {"pipe.rec", "pipe.rec: not a regular file, so not a recording"},    // opening waits
+        {"folder.rec", "folder.rec: a folder, not a recording"},
+        {"absent.rec", "absent.rec: cannot be read: No such file or directory"},
+        {"too-large.rec", "too-large.rec: larger than 16 MiB, too large for a recording"},
+        // Read whole, and then refused for what it holds.
+        {"largest.rec",
+         "largest.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording "
+         "1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            ReadRecordingFile(c.path);
             ADD_FAILURE() << "read without complaint";
         } catch (const RecordingError& error) {
             EXPECT_EQ(error.what(), c.message);
