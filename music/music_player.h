@@ -2,10 +2,47 @@
 // tick. The game reaches it through PlayMusic alone, which hands over a piece and returns; the
 // program's start-up calls InitMusic last, and the exit chain runs MusicExitHandler at every end.
 //
-// Threads (README.md in this folder has the whole contract): the game thread calls PlayMusic
-// and StopMusic, the host's tick runs MusicTick. One lock is held around each of the three, so
-// a tick sees a piece whole or not at all; MusicTick allocates nothing and never waits for
-// anything but that lock, which the game holds only for the few steps of PlayMusic.
+// The cross-thread seam: written down here, and only here.
+//
+// Who runs where:
+//  - The game thread runs the whole program: PlayMusic, StopMusic, InitMusic, MusicExitHandler,
+//    the host's Start/StopPeriodicTick, and in the SDL host the pause's hold and release.
+//  - The tick runs MusicTick, one run at a time, never re-entered:
+//      SDL host with a sound device: SDL's audio thread, inside the device callback
+//        (SpeakerAudio::Render), at the first sample of each tick;
+//      SDL host without one: PeriodicTick's timer thread, at absolute deadlines;
+//      headless, web and offline hosts: the thread that renders or waits, i.e. the game thread
+//        inside its waits (no second thread, nothing contended).
+//
+// What is shared, and what guards it:
+//  - MusicState and SpeakerPorts (state_, speaker_): the player's lock_, held around each run
+//    of MusicTick, PlayMusic and StopMusic and by the readers (IsIdle, State,
+//    SoundingDivisor). A tick sees a piece whole or not at all; inside the lock `position`
+//    := 0 is written first and `position` := 1 last.
+//  - The host's SpeakerOn/SpeakerOff: made only from ToneOn/ToneOff under lock_, from either
+//    thread, so they arrive in the order the speaker changed. A sound-card host stores each in
+//    SpeakerAudio's one 64-bit atomic (tone and change count); the render thread alone reads it
+//    and alone owns the synthesiser.
+//  - The tick's callback: TickSlot's mutex guards the callback and its running mark; Set and
+//    Clear come from the game thread (or from inside the tick), Run from the tick's thread.
+//  - PeriodicTick's schedule (deadline, hold, a tick in flight): its own mutex, never held
+//    while the callback runs.
+//  - noteTable_: written by InitMusic before the tick is hooked, only read afterwards.
+//    hooked_ and the saved handlers: game thread only.
+//
+// The rules that keep it safe:
+//  1. MusicTick allocates nothing and waits for nothing but lock_, which the game holds only
+//     for the few steps of PlayMusic or StopMusic.
+//  2. Start and Stop of the tick may come from any thread, from inside the tick too. From
+//     outside, Stop returns once the callback is not running and will not run again, and Start
+//     first stops the old callback the same way; from inside, both return at once and apply
+//     from the next tick, and the running callback object lives until its call returns.
+//  3. A stop from outside waits for a running tick, so it is never made holding lock_ (or any
+//     lock the tick takes): MusicExitHandler runs StopMusic first and only then unhooks the
+//     tick, after which no tick runs and the speaker is silent; a destroyed player does the
+//     same. A pause's hold waits the same way (PeriodicTick::Hold for a tick in flight,
+//     SdlAudio::Hold for a callback in progress): while held, no MusicTick runs.
+//  4. The callback must not throw.
 #pragma once
 
 #include <array>

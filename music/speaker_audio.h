@@ -1,16 +1,7 @@
 // The sound card's side of the speaker: the speaker state as the host was last told it, and the
 // timer tick run on the sample clock. Shared by the SDL host's audio callback and by offline
 // renders (brakmor-notes, the tests), so both play exactly the same samples.
-//
-// Threads:
-//  - SpeakerOn and SpeakerOff may come from any thread; each is one atomic store, and the next
-//    sample rendered after it plays it. The music player makes them under its own lock, so
-//    they arrive in the order the speaker changed.
-//  - Render runs on one thread (the audio callback). It alone owns the synthesiser. It runs the
-//    tick's callback at the first sample of each tick, inside the render, so that what the tick
-//    does to the speaker lands on that very sample.
-//  - StartTick and StopTick follow the tick rule of runtime/periodic_tick.h; the render thread
-//    is the tick's thread.
+// Threads: the seam in music/music_player.h (SpeakerOn/Off from any thread, Render on one).
 #pragma once
 
 #include <atomic>

@@ -5,7 +5,7 @@
 // players and the headless host that tests and the runner tool drive with virtual time.
 //
 // Threads: every call comes from the game thread, except SpeakerOn/SpeakerOff, which the
-// periodic tick also makes on the tick's own thread of control (see StartPeriodicTick).
+// periodic tick also makes on its own thread of control (the seam: music/music_player.h).
 #pragma once
 
 #include <cstdint>
@@ -85,10 +85,8 @@ public:
     virtual void SpeakerOff() = 0;
 
     // The PC timer tick, every 65536 / 1193180 s: the host runs `tick` on a thread of control of
-    // its own (a sound device's sample clock, a timer thread, or virtual time) by the rule of
-    // runtime/periodic_tick.h: never re-entered; start and stop from any thread, inside the
-    // tick too; a stop from outside returns once the callback is done and will not run again, so
-    // it must not be called while holding a lock the callback takes.
+    // its own (a sound device's sample clock, a timer thread, or virtual time) by the rules of
+    // the seam in music/music_player.h.
     virtual void StartPeriodicTick(std::function<void()> tick) = 0;
     virtual void StopPeriodicTick() = 0;
 };

@@ -1,17 +1,8 @@
 // The timer tick's plumbing, shared by every host: a slot that holds the tick's callback, and a
 // timer thread that runs it at absolute deadlines.
 //
-// The rule for starting, stopping and locks, whoever drives the tick (the timer thread here, a
-// sound card's sample clock, or virtual time in the headless host):
-//  - The callback runs on one thread at a time and is never re-entered.
-//  - Start and Stop may be called from any thread, from inside the callback too.
-//  - Called from outside the callback, Stop returns once the callback is not running and will
-//    not run again; Start first stops the old callback the same way. Called from inside, they
-//    return at once: the running call finishes normally and the change applies from the next
-//    tick on. The running callback object stays alive until that call has returned.
-//  - Whoever calls Stop (or Start) from outside must not hold a lock that the callback takes:
-//    Stop waits for a running callback, which would wait for that lock for ever.
-//  - The callback must not throw.
+// Threads, starting, stopping and locks, whoever drives the tick: the seam in
+// music/music_player.h (rules 2 to 4).
 #pragma once
 
 #include <chrono>
@@ -38,7 +29,7 @@ public:
 
     // Installs `tick` in place of the current callback (after Clear); an empty one only clears.
     void Set(Callback tick);
-    // Removes the callback, with the waiting rule of the file comment.
+    // Removes the callback; from outside the callback, returns once it is not running.
     void Clear();
     bool IsSet() const;
     // The driver's call: runs the callback once if one is set and none is running. Returns

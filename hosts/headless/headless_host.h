@@ -4,7 +4,7 @@
 //
 // Periodic ticks run on the calling thread, at their virtual times, while the program waits:
 // with virtual time there is no second thread of control to share anything with. They follow
-// the tick rule of runtime/periodic_tick.h; tick n after a start falls at the start time plus
+// the seam's rules (music/music_player.h); tick n after a start falls at the start time plus
 // n x 65536 / 1193180 s, rounded down to the microsecond, so the virtual clock does not drift.
 //
 // The script runs on the player's clock (`wallMicros`). A pause, as when the window loses the

@@ -4,8 +4,7 @@
 // device (no sound card, SDL_AUDIODRIVER=dummy) HasDevice() is false, the speaker is silent and
 // the host clocks the tick with its timer thread instead; the game says nothing about it.
 //
-// Threads: SpeakerOn, SpeakerOff, StartTick and StopTick come from any thread by the rules of
-// speaker_audio.h; SDL's audio thread runs the callback, which owns the rendering.
+// Threads: the seam in music/music_player.h; SDL's audio thread runs the callback.
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,8 @@
 // Threads:
 //  - The game thread makes every call except those named below, and alone touches the video,
 //    the events and the saved signal handlers.
-//  - The timer tick (`tick_`) runs its callback on a thread of its own and the sound (`audio_`)
-//    on SDL's audio thread, each by its own rules; SpeakerOn and SpeakerOff may come from the
-//    tick.
+//  - The tick runs in `audio_`'s device callback, or on `tick_`'s thread without a device: the
+//    seam in music/music_player.h.
 //  - The signal handlers (any thread) only set a lock-free atomic flag that PumpInput and
 //    WaitForInput turn into a break, and write a byte to a pipe whose reader thread wakes the
 //    wait on the window system's events (sdl_process).
