@@ -14,6 +14,7 @@
 
 #include "display/screen_image.h"
 #include "hosts/sdl/pause_picture.h"
+#include "hosts/sdl/sdl_x11.h"
 
 namespace brakmor {
 namespace {
@@ -171,6 +172,7 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
 
 SdlVideo::~SdlVideo() {
     DestroyRenderer();
+    SettleBeforeDestroying(window_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
 }
