@@ -1,6 +1,8 @@
 // The recording format: its reader, its writer and the key words it shares with --keys.
 #include "game/recording.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -336,12 +338,35 @@ Recording ReadRecordingFile(const std::string& path) {
     return ParseRecording(text, path);
 }
 
+std::optional<std::string> RecordingPathProblem(const std::filesystem::path& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        return std::strerror(EISDIR);
+    // What is there must take writing; if nothing is, its folder must take a new file.
+    const bool there = std::filesystem::exists(path, ignored);
+    // The trailing slash makes a parent that is no folder ENOTDIR.
+    const std::filesystem::path folder =
+        (path.has_parent_path() ? path.parent_path() : std::filesystem::path(".")) / "";
+    if (::access((there ? path : folder).c_str(), there ? W_OK : W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    return std::nullopt;
+}
+
+RecordingWriter::RecordingWriter(const std::filesystem::path& path)
+    : path_(std::filesystem::absolute(path)) {}
+
 void RecordingWriter::WriteLine(const std::string& line) {
-    out_ << line << '\n';
-    out_.flush();
+    if (out_ == nullptr)
+        return;
+    *out_ << line << '\n';
+    out_->flush();
 }
 
 void RecordingWriter::Begin(std::string_view promptLine, uint32_t seed, int32_t ticksPerSecond) {
+    if (!path_.empty() && out_ == nullptr) {
+        file_.open(path_, std::ios::binary | std::ios::trunc);
+        out_ = &file_;
+    }
     WriteLine(std::string(kRecordingFormat) + " " + std::to_string(kRecordingVersion));
     WriteLine("prompt " + PromptToUtf8(promptLine));
     WriteLine("seed " + std::to_string(seed));
@@ -385,7 +410,7 @@ void RecordingWriter::End(int32_t lastTick) {
 }
 
 bool RecordingWriter::failed() const {
-    return out_.fail();
+    return out_ != nullptr && out_->fail();
 }
 
 }  // namespace brakmor

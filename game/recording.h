@@ -16,7 +16,8 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -69,11 +70,19 @@ std::vector<KeyAtTick> ParseKeyScript(std::string_view script);
 // The KEY part for the codes of a key (the reverse of ParseKeyWord).
 std::string KeyName(std::string_view codes);
 
+// Why a recording could not be written to `path`, or nothing if it can be as far as can be told
+// before the game: `path` is no folder and it, or the folder that is to hold it, is writable.
+// Checks only: whatever is at `path` stays as it is.
+std::optional<std::string> RecordingPathProblem(const std::filesystem::path& path);
+
 // Writes a recording as the game goes, one whole line at a time, flushed at once, so that a
 // game broken off in any way leaves a valid recording of the ticks it played.
 class RecordingWriter {
 public:
-    explicit RecordingWriter(std::ostream& out) : out_(out) {}
+    explicit RecordingWriter(std::ostream& out) : out_(&out) {}
+    // To the file at `path` (from the current folder now), opened only when the game begins: a
+    // game that ends at the prompt leaves whatever is at `path` untouched, or nothing there.
+    explicit RecordingWriter(const std::filesystem::path& path);
 
     // The header, once the prompt line and the seed are known.
     void Begin(std::string_view promptLine, uint32_t seed, int32_t ticksPerSecond);
@@ -83,13 +92,16 @@ public:
     void End(int32_t lastTick);
 
     bool begun() const { return begun_; }
+    // A line could not be written, or the file not be made.
     bool failed() const;
 
 private:
     void WriteLine(const std::string& line);
     void FlushPendingPrefix();
 
-    std::ostream& out_;
+    std::ostream* out_ = nullptr;
+    std::ofstream file_;  // the file a path names, opened when the game begins
+    std::filesystem::path path_;
     bool begun_ = false;
     bool ended_ = false;
     // An extended key's 0, held back one tick to be written with its scan code as ext:N.

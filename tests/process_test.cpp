@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -216,6 +217,7 @@ TEST(Process, ABadRecordingIsReportedAndNothingElseHappens) {
         {{"--record", "no/such/folder/game.rec"},
          "brakmor-run: cannot write the recording no/such/folder/game.rec: No such file or "
          "directory\n"},
+        {{"--record", "."}, "brakmor-run: cannot write the recording .: Is a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
@@ -224,6 +226,24 @@ TEST(Process, ABadRecordingIsReportedAndNothingElseHappens) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, c.err);
     }
+}
+
+TEST(Process, AGameEndedAtThePromptLeavesTheRecordingPathAsItWas) {
+    ScratchFolder folder;
+    std::ofstream("target.txt") << "keep";
+    std::filesystem::create_symlink("target.txt", "link.rec");
+    ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);  // opened, it would wait for a reader
+    for (const char* path : {"link.rec", "pipe.rec", "new.rec"}) {
+        SCOPED_TRACE(path);
+        const Outcome outcome = RunRunner({"--record", path, "--prompt", "x"});
+        EXPECT_EQ(outcome.status, 106);
+        EXPECT_EQ(outcome.err, "brakmor-run: nothing recorded to " + std::string(path) +
+                                   ": the game ended before it began\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
+    EXPECT_EQ(Slurp("target.txt"), "keep");
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.rec"));
+    EXPECT_FALSE(std::filesystem::exists("new.rec"));
 }
 
 TEST(Process, TheRunnerRefusesMalformedArguments) {

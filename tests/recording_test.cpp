@@ -181,6 +181,52 @@ TEST(KeyWords, EveryCodeAndExtendedKeyReadsBackAsItsName) {
     EXPECT_THROW(ParseKeyScript("1:d 2:dd"), RecordingError);
 }
 
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Recording, TheFileIsMadeOnlyWhenTheGameBegins) {
+    ScratchFolder folder(false);
+    std::ofstream("kept.rec") << "keep";
+    std::filesystem::create_symlink("kept.rec", "link.rec");
+    ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);
+    std::filesystem::create_directory("folder");
+    for (const char* path : {"new.rec", "kept.rec", "link.rec", "pipe.rec"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(RecordingPathProblem(path), std::nullopt);
+        {
+            // A game ended at the prompt: nothing made, nothing emptied, nothing removed.
+            RecordingWriter writer{std::filesystem::path(path)};
+            writer.End(0);
+            EXPECT_FALSE(writer.begun());
+            EXPECT_FALSE(writer.failed());
+        }
+        EXPECT_EQ(std::filesystem::exists(path), std::string(path) != "new.rec");
+        EXPECT_EQ(FileText("kept.rec"), "keep");
+        EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
+        EXPECT_TRUE(std::filesystem::is_fifo("pipe.rec"));
+    }
+    // The path is taken from the folder current when the writer is made.
+    {
+        RecordingWriter writer{std::filesystem::path("link.rec")};
+        std::filesystem::current_path("folder");
+        writer.Begin("0", 7, 100);
+        writer.End(1);
+        EXPECT_FALSE(writer.failed());
+        std::filesystem::current_path("..");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
+    EXPECT_EQ(FileText("kept.rec"), kHeader + "end 1\n");
+    EXPECT_FALSE(std::filesystem::exists("folder/link.rec"));
+
+    EXPECT_EQ(RecordingPathProblem("folder"), "Is a directory");
+    EXPECT_EQ(RecordingPathProblem("no/such/folder/game.rec"), "No such file or directory");
+    EXPECT_EQ(RecordingPathProblem("kept.rec/game.rec"), "Not a directory");
+}
+
 // A game played on the headless host and recorded; the recording's text and the final state.
 struct Recorded {
     std::string text;

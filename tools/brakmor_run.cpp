@@ -6,9 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -282,18 +280,14 @@ int main(int argc, char** argv) {
         // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
         run.ticksPerSecond = replay->ticksPerSecond;
     }
-    std::ofstream recordFile;
     std::optional<RecordingWriter> recorder;
-    std::filesystem::path recordFilePath;
     if (!recordPath.empty()) {
-        recordFile.open(recordPath, std::ios::binary | std::ios::trunc);
-        if (!recordFile) {
+        if (const auto problem = RecordingPathProblem(recordPath)) {
             std::cerr << "brakmor-run: cannot write the recording " << recordPath << ": "
-                      << std::strerror(errno) << "\n";
+                      << *problem << "\n";
             return 2;
         }
-        run.recorder = &recorder.emplace(recordFile);
-        recordFilePath = std::filesystem::absolute(recordPath);  // the runner changes folder
+        run.recorder = &recorder.emplace(recordPath);  // named before the runner changes folder
     }
     std::optional<GoldenCheck> golden;
     if (!goldenPath.empty()) {
@@ -341,8 +335,6 @@ int main(int argc, char** argv) {
     std::cout << host.stdoutText();
     std::cerr << host.stderrText();
     if (recorder && !recorder->begun()) {
-        recordFile.close();
-        std::filesystem::remove(recordFilePath);
         std::cerr << "brakmor-run: nothing recorded to " << recordPath
                   << ": the game ended before it began\n";
     } else if (recorder && recorder->failed()) {

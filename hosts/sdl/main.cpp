@@ -5,15 +5,11 @@
 // Every other argument is ignored.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,16 +116,14 @@ int main(int argc, char** argv) {
                 replay->ticksPerSecond, brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond);
         }
     }
-    std::ofstream recordFile;
     std::optional<brakmor::RecordingWriter> recorder;
     if (!recordPath.empty()) {
-        recordFile.open(recordPath, std::ios::binary | std::ios::trunc);
-        if (!recordFile) {
+        if (const auto problem = brakmor::RecordingPathProblem(recordPath)) {
             std::fprintf(stderr, "brakmor: cannot write the recording %s: %s\n", recordPath.c_str(),
-                         std::strerror(errno));
+                         problem->c_str());
             return 2;
         }
-        options.recorder = &recorder.emplace(recordFile);
+        options.recorder = &recorder.emplace(recordPath);
     }
 
     std::unique_ptr<brakmor::SdlHost> host;
@@ -159,8 +153,6 @@ int main(int argc, char** argv) {
         if (printState)
             std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str());
         if (recorder && !recorder->begun()) {
-            recordFile.close();
-            std::filesystem::remove(recordPath);
             std::fprintf(stderr,
                          "brakmor: nothing recorded to %s: the game ended before it began\n",
                          recordPath.c_str());
