@@ -19,9 +19,6 @@
 namespace brakmor {
 namespace {
 
-constexpr int kCursorFirstLine = kTextCellHeight - 2;  // the underline: the cell's last 2 lines
-constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz monitor
-
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = kDefaultWidth * kDisplayAspectHeight / kDisplayAspectWidth;
 constexpr int kMinimumWidth = 320;
@@ -338,37 +335,25 @@ void SdlVideo::Attach(const Video& video) {
     redrawNeeded_ = true;
 }
 
-SdlVideo::CursorMark SdlVideo::CursorAt(int64_t now) const {
-    if (!CursorMayBlink() || (now / kCursorHalfPeriodMicros) % 2 != 0) {
-        return {};
-    }
-    const TextScreen& text = video_->text;
-    const TextCell& cell = text.At(text.cursorColumn, text.cursorRow);
-    return {true, text.cursorColumn - 1, text.cursorRow - 1,
-            static_cast<uint8_t>(cell.attribute & 0x0F)};
+CursorMark SdlVideo::CursorNow(int64_t now) const {
+    return CursorShows() ? CursorAt(*video_, now) : CursorMark{};
 }
 
-bool SdlVideo::CursorMayBlink() const {
-    if (paused_ || video_ == nullptr || video_->mode == VideoMode::Graphics) {
-        return false;
-    }
-    const TextScreen& text = video_->text;
-    return text.cursorColumn >= 1 && text.cursorColumn <= kTextColumns && text.cursorRow >= 1 &&
-           text.cursorRow <= kTextRows;
+bool SdlVideo::CursorShows() const {
+    return !paused_ && video_ != nullptr && CursorMayBlink(*video_);
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {
     return redrawNeeded_ || (video_ != nullptr && !video_->dirty.empty()) ||
-           CursorAt(now) != shownCursor_;
+           CursorNow(now) != shownCursor_;
 }
 
 int64_t SdlVideo::NextFrameMicros(int64_t now) const {
     if (FrameWanted(now)) {
         return std::max(now, nextFrameMicros_);
     }
-    if (CursorMayBlink()) {
-        int64_t flip = (now / kCursorHalfPeriodMicros + 1) * kCursorHalfPeriodMicros;
-        return std::max(flip, nextFrameMicros_);
+    if (CursorShows()) {
+        return std::max(NextCursorFlipMicros(now), nextFrameMicros_);
     }
     return kNoFrameDue;
 }
@@ -378,18 +363,17 @@ void SdlVideo::Present() {
     if (now < nextFrameMicros_ || !FrameWanted(now)) {
         return;
     }
-    const CursorMark cursor = CursorAt(now);
+    const CursorMark cursor = CursorNow(now);
     DirtyRegion region;
     if (video_ != nullptr) {
         region = video_->dirty;
         video_->dirty.Clear();
     }
     if (cursor != shownCursor_) {
-        // The cell the cursor leaves and the one it blinks in.
+        // Where the cursor was and where it blinks now.
         for (const CursorMark& mark : {shownCursor_, cursor}) {
             if (mark.on) {
-                region.Add({mark.column * kTextCellWidth, mark.row * kTextCellHeight,
-                            (mark.column + 1) * kTextCellWidth, (mark.row + 1) * kTextCellHeight});
+                region.Add(CursorRect(mark));
             }
         }
     }
@@ -440,9 +424,6 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
                          int pitch, const PicturePlacement* placement) {
     std::array<uint8_t, kScreenWidth> indices{};  // black without a screen attached
     std::array<uint32_t, kScreenWidth> colours{};
-    const int cursorTop = cursor.row * kTextCellHeight + kCursorFirstLine;
-    const int cursorLeft = std::max(rect.x0, cursor.column * kTextCellWidth);
-    const int cursorRight = std::min(rect.x1, (cursor.column + 1) * kTextCellWidth);
     const auto width = static_cast<size_t>(rect.x1 - rect.x0);
     for (int y = rect.y0; y < rect.y1; ++y) {
         int top = y - rect.y0;
@@ -463,12 +444,7 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
             if (video_ != nullptr) {
                 ScreenRowIndices(*video_, y, rect.x0, rect.x1, indices.data());
             }
-            if (cursor.on && y >= cursorTop &&
-                y < cursorTop + (kTextCellHeight - kCursorFirstLine)) {
-                for (int x = cursorLeft; x < cursorRight; ++x) {
-                    indices[static_cast<size_t>(x - rect.x0)] = cursor.colour;
-                }
-            }
+            PaintCursorRow(cursor, y, rect.x0, rect.x1, indices.data());
             for (size_t i = 0; i < width; ++i) {
                 colours[i] = colours_[indices[i]];
             }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "display/text_cursor.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "runtime/video.h"
 
@@ -89,16 +90,6 @@ public:
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
 
 private:
-    // The text cursor: the last two lines of its cell in the cell's colour, drawn into the
-    // picture while it is shown.
-    struct CursorMark {
-        bool on = false;
-        int column = 0;  // 0-based cell
-        int row = 0;
-        uint8_t colour = 0;
-        friend bool operator==(const CursorMark&, const CursorMark&) = default;
-    };
-
     void OpenWindow();
     bool UseWindowSurface();
     bool UseRenderer(bool accelerated);
@@ -106,8 +97,9 @@ private:
     void DestroyRenderer();
     void UpdateRefreshRate();
 
-    CursorMark CursorAt(int64_t now) const;
-    bool CursorMayBlink() const;
+    // The text cursor (display/text_cursor.h), which a pause hides.
+    CursorMark CursorNow(int64_t now) const;
+    bool CursorShows() const;
     bool FrameWanted(int64_t now) const;
     void MapColours(const SDL_PixelFormat* format);
     // Converts a rectangle of the picture (cursor included) through the palette into 32-bit

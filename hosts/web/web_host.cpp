@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "display/font.h"
 #include "display/screen_image.h"
 #include "hosts/sdl/pause_picture.h"
 #include "runtime/cp437.h"
@@ -42,9 +41,6 @@ EM_JS(void, page_toggle_fullscreen, (), {
 namespace brakmor {
 namespace {
 
-constexpr int kCellWidth = 8;
-constexpr int kCursorFirstLine = kTextFontHeight - 2;  // the underline: the cell's last 2 lines
-constexpr int64_t kCursorHalfPeriodMicros = 266'667;   // 16 frames of a 60 Hz monitor
 // The page draws on its animation frames; when it gets none (a hidden tab), a wait still puts
 // a changed screen out this often, so the canvas is never far behind.
 constexpr int64_t kLongestFrameGap = 100'000;
@@ -109,26 +105,12 @@ void WebHost::Present() {
     RenderSound();
 }
 
-WebHost::CursorMark WebHost::CursorAt(int64_t nowMicros) const {
-    if (video_ == nullptr || video_->mode == VideoMode::Graphics ||
-        (nowMicros / kCursorHalfPeriodMicros) % 2 != 0) {
-        return {};
-    }
-    const TextScreen& text = video_->text;
-    if (text.cursorColumn < 1 || text.cursorColumn > kTextColumns || text.cursorRow < 1 ||
-        text.cursorRow > kTextRows) {
-        return {};
-    }
-    const TextCell& cell = text.At(text.cursorColumn, text.cursorRow);
-    return {true, text.cursorColumn - 1, text.cursorRow - 1,
-            static_cast<uint8_t>(cell.attribute & 0x0F)};
-}
-
 bool WebHost::FrameWanted(int64_t nowMicros) const {
     if (video_ == nullptr) {
         return false;
     }
-    return !anyShown_ || video_->version != shownVersion_ || CursorAt(nowMicros) != shownCursor_;
+    return !anyShown_ || video_->version != shownVersion_ ||
+           CursorAt(*video_, nowMicros) != shownCursor_;
 }
 
 void WebHost::OnAnimationFrame() {
@@ -147,22 +129,13 @@ void WebHost::DrawNow() {
     }
 }
 
-namespace {
-
-// The part of a text cell the cursor covers.
-ScreenRect CursorRect(int column, int row) {
-    const int x = column * kCellWidth;
-    const int y = row * kTextFontHeight;
-    return {x, y + kCursorFirstLine, x + kCellWidth, y + kTextFontHeight};
-}
-
-}  // namespace
-
-void WebHost::DrawRows(const ScreenRect& rect, const std::array<uint32_t, kPaletteSize>& colours) {
+void WebHost::DrawRows(const ScreenRect& rect, const CursorMark& cursor,
+                       const std::array<uint32_t, kPaletteSize>& colours) {
     std::array<uint8_t, kScreenWidth> indices{};
     const int width = rect.x1 - rect.x0;
     for (int y = rect.y0; y < rect.y1; ++y) {
         ScreenRowIndices(*video_, y, rect.x0, rect.x1, indices.data());
+        PaintCursorRow(cursor, y, rect.x0, rect.x1, indices.data());
         uint32_t* row = &picture_[static_cast<size_t>(y) * kScreenWidth + rect.x0];
         for (int x = 0; x < width; ++x) {
             row[x] = colours[indices[x] % kPaletteSize];
@@ -179,10 +152,10 @@ void WebHost::Draw(int64_t nowMicros) {
     if (!anyShown_) {
         region.AddAll();
     }
-    const CursorMark cursor = CursorAt(nowMicros);
+    const CursorMark cursor = CursorAt(*video_, nowMicros);
     for (const CursorMark& mark : {shownCursor_, cursor}) {
         if (mark.on) {
-            region.Add(CursorRect(mark.column, mark.row));
+            region.Add(CursorRect(mark));
         }
     }
     std::array<uint32_t, kPaletteSize> colours{};
@@ -190,17 +163,8 @@ void WebHost::Draw(int64_t nowMicros) {
                    ToRgba);
     std::array<bool, kScreenHeight> drawn{};
     for (const ScreenRect& rect : region.rects()) {
-        DrawRows(rect, colours);
+        DrawRows(rect, cursor, colours);
         std::fill(drawn.begin() + rect.y0, drawn.begin() + rect.y1, true);
-    }
-    if (cursor.on) {
-        const uint32_t colour = ToRgba(kEgaPalette[cursor.colour]);
-        for (int line = kCursorFirstLine; line < kTextFontHeight; ++line) {
-            uint32_t* row =
-                &picture_[static_cast<size_t>(cursor.row * kTextFontHeight + line) * kScreenWidth +
-                          static_cast<size_t>(cursor.column * kCellWidth)];
-            std::fill(row, row + kCellWidth, colour);
-        }
     }
     // Only the rows that changed go to the canvas, in runs of neighbouring rows.
     int rowsPut = 0;

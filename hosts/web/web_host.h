@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/text_cursor.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_sound.h"
 #include "runtime/host.h"
@@ -91,14 +92,6 @@ private:
         uint8_t code = 0;
     };
 
-    struct CursorMark {
-        bool on = false;
-        int column = 0;  // 0-based cell
-        int row = 0;
-        uint8_t colour = 0;
-        friend bool operator==(const CursorMark&, const CursorMark&) = default;
-    };
-
     void QueueKey(uint8_t code);
     bool HasInput() const { return !input_.empty(); }
     bool HasBreak() const;
@@ -111,11 +104,11 @@ private:
     void HandOverSound();
     int64_t NowNanos() const;  // the program's clock, which stands still in a pause
 
-    CursorMark CursorAt(int64_t nowMicros) const;
     bool FrameWanted(int64_t nowMicros) const;
     void Draw(int64_t nowMicros);
-    // Draws `rect` of the active screen into picture_ in `colours`, the cursor not yet on it.
-    void DrawRows(const ScreenRect& rect, const std::array<uint32_t, kPaletteSize>& colours);
+    // Draws `rect` of the active screen, with the cursor, into picture_ in `colours`.
+    void DrawRows(const ScreenRect& rect, const CursorMark& cursor,
+                  const std::array<uint32_t, kPaletteSize>& colours);
 
     const Video* video_ = nullptr;
     std::vector<uint32_t> picture_;  // RGBA as the canvas takes it, row by row
