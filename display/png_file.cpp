@@ -1,10 +1,14 @@
 // PNG files; see png_file.h.
 #include "display/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace brakmor {
 
@@ -34,21 +38,68 @@ bool WritePng(std::FILE* file, int width, int height, std::span<const Rgb> pixel
     return true;
 }
 
-bool WritePng(const std::string& path, int width, int height, std::span<const Rgb> pixels,
-              std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
+namespace {
+
+// Writes the picture to `file` and closes it; false with the reason if either fails.
+bool WriteAndClose(std::FILE* file, int width, int height, std::span<const Rgb> pixels,
+                   std::string& error) {
     bool written = WritePng(file, width, height, pixels, error);
     if (std::fclose(file) != 0 && written) {
         error = std::strerror(errno);
         written = false;
     }
-    if (!written) {
-        std::remove(path.c_str());
+    return written;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, int width, int height, std::span<const Rgb> pixels,
+              std::string& error) {
+    std::filesystem::path target = path;
+    struct stat there {};
+    if (::stat(path.c_str(), &there) == 0) {
+        // A device or a pipe is written in place; it is not this program's to replace or remove.
+        if (!S_ISREG(there.st_mode)) {
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            if (file == nullptr) {
+                error = std::strerror(errno);
+                return false;
+            }
+            return WriteAndClose(file, width, height, pixels, error);
+        }
+        // Through a link, the file it names is replaced, not the link.
+        std::error_code ignored;
+        if (std::filesystem::path real = std::filesystem::canonical(target, ignored); !ignored)
+            target = real;
     }
+    // A file of its own beside the target, renamed over it once whole, so that a failed write
+    // leaves what was there.
+    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid());
+    std::string temporary;
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0; ++attempt) {
+        temporary =
+            (target.parent_path() / (stem + "-" + std::to_string(attempt) + ".tmp")).string();
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && (errno != EEXIST || attempt == 99)) {
+            error = std::strerror(errno);
+            return false;
+        }
+    }
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    bool written = WriteAndClose(file, width, height, pixels, error);
+    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = std::strerror(errno);
+        written = false;
+    }
+    if (!written)
+        ::unlink(temporary.c_str());
     return written;
 }
 

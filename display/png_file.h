@@ -11,9 +11,10 @@
 
 namespace brakmor {
 
-// Writes `pixels` (width x height, row by row) as a PNG to an open file, or to a new file at
-// `path` (replacing one that is there). On failure returns false and says why in `error`; a
-// file at `path` it could not finish is removed.
+// Writes `pixels` (width x height, row by row) as a PNG to an open file, or to the file at
+// `path`. A regular file there (or the one a link there names) is replaced only once the new
+// picture is whole, through a file beside it; anything else there (a device, a pipe) is written
+// in place. On failure returns false and says why in `error`; nothing at `path` is removed.
 bool WritePng(std::FILE* file, int width, int height, std::span<const Rgb> pixels,
               std::string& error);
 bool WritePng(const std::string& path, int width, int height, std::span<const Rgb> pixels,
