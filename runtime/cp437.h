@@ -1,6 +1,7 @@
 // Code page 437 to and from Unicode, through the C library's iconv.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,5 +21,10 @@ std::optional<uint8_t> UnicodeToCp437(char32_t character);
 
 // Converts UTF-8 text to code page 437; characters it cannot hold are dropped.
 std::string Utf8ToCp437(std::string_view utf8);
+
+// The Unicode character of each code of the single-byte character set `charset`, as iconv
+// converts it; control codes give a blank. The functions above use "CP437" and, on first use,
+// throw what this throws: std::runtime_error if iconv lacks the set or fails on a code.
+std::array<char32_t, 256> DecodeTable(const char* charset);
 
 }  // namespace brakmor

@@ -1,4 +1,5 @@
-// The exit chain, the closing sequence, the error report and the checked file services.
+// The exit chain, the closing sequence, the error report, the checked file services and the
+// code page's table.
 #include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cp437.h"
 #include "test_support.h"
 
 namespace brakmor {
@@ -17,6 +19,35 @@ namespace {
 
 using testing::HeadlessMachine;
 using testing::ScratchFolder;
+
+TEST(CodePage, TheTableComesWholeFromIconvOrNotAtAll) {
+    const std::array<char32_t, 256> cp437 = DecodeTable("CP437");
+    EXPECT_EQ(cp437[0x41], U'A');
+    EXPECT_EQ(cp437[0x84], U'\u00e4');  // ä
+    EXPECT_EQ(cp437[0xDB], U'\u2588');  // the full block
+    EXPECT_EQ(cp437[0x01], U' ');       // control codes are blank
+    EXPECT_EQ(cp437[0x7F], U' ');
+    EXPECT_EQ(Cp437ToUtf8("\x84\xDB"), "\u00e4\u2588");
+
+    // Without the set, or with one that lacks a code, there is no table of blanks.
+    struct Case {
+        const char* charset;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"NO-SUCH-CHARSET", "iconv cannot convert from NO-SUCH-CHARSET: Invalid argument"},
+        {"ASCII", "iconv cannot convert code 128 of ASCII"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        try {
+            DecodeTable(c.charset);
+            ADD_FAILURE() << "a table without complaint";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
 
 TEST(ExitChain, HandlersRunNewestFirstAndEachPutsBackTheHeadItSaved) {
     HeadlessHost host;
