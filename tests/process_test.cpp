@@ -312,5 +312,47 @@ TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
     EXPECT_NE(good.err.find("display"), std::string::npos) << good.err;
 }
 
+TEST(Process, TheLauncherNamesRecordingsFromTheFolderItWasStartedIn) {
+    ScratchFolder folder(false);
+    const std::string here = std::filesystem::current_path().string();
+    std::ofstream("game.rec") << "brakmor-recording 1\nprompt 0\nseed 7\npace 100\nend 1\n";
+    // No display: the game ends with status 1 once it has read its options and recordings.
+    std::string path = "PATH=/usr/bin:/bin";
+    std::string display = "DISPLAY=:5999";
+    std::string videoDriver = "SDL_VIDEODRIVER=x11";
+    char* const environment[] = {path.data(), display.data(), videoDriver.data(), nullptr};
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;  // the start of it
+    };
+    const std::vector<Case> cases = {
+        {{"--replay", "absent.rec"},
+         2,
+         "brakmor: " + here + "/absent.rec: cannot be read: No such file or directory\n"},
+        {{"--replay=sub folder/absent.rec"},
+         2,
+         "brakmor: " + here +
+             "/sub folder/absent.rec: cannot be read: No such file or directory\n"},
+        {{"--record", "no/such/game.rec"},
+         2,
+         "brakmor: cannot write the recording " + here +
+             "/no/such/game.rec: No such file or directory\n"},
+        {{"--replay", "/no/such/absent.rec"},
+         2,
+         "brakmor: /no/such/absent.rec: cannot be read: No such file or directory\n"},
+        {{"--replay", "game.rec"}, 1, "brakmor: "},          // read, and then no display
+        {{"--record", "game.rec"}, 1, "brakmor: "},          // its folder is writable
+        {{"--", "--replay", "absent.rec"}, 1, "brakmor: "},  // not an option: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+        const Outcome outcome = RunRunner(c.arguments, BRAKMOR_LAUNCHER, environment);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err);
+    }
+    EXPECT_EQ(Slurp("game.rec").substr(0, 19), "brakmor-recording 1");
+}
+
 }  // namespace
 }  // namespace brakmor
