@@ -1,9 +1,13 @@
 // The sound itself, rendered offline exactly as the audio callback renders it: pitch, the
-// length of a one-tick note to the sample, aliasing of the top note, levels and clicks.
+// length of a one-tick note to the sample, aliasing of the top note, levels and clicks; and a
+// render streamed block by block, as brakmor-notes writes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "sound_measure.h"
 
@@ -17,6 +21,34 @@ using testing::Spectrum;
 using testing::WorstAliasBelowTone;
 
 constexpr size_t kFftSize = 32768;
+
+TEST(SpeakerSound, AStreamedRenderIsTheRecordedOneBlockByBlock) {
+    // Renders that end inside a block, on a block's edge, and past one (a block is 2^20).
+    const int64_t counts[] = {1000, (1 << 20) - 1000, 1 << 20, 3 * (1 << 19) + 7};
+    const auto play = [&](RenderHost& host) {
+        host.SpeakerOn(1193);
+        for (const int64_t count : counts) {
+            host.Render(count);
+            host.SpeakerOn(static_cast<uint16_t>(host.samples() % 4000 + 100));
+        }
+        host.SpeakerOff();
+        host.Render(4800);
+    };
+    RenderHost recorded;
+    play(recorded);
+    RenderHost streamed;
+    std::vector<float> samples;
+    size_t largestBlock = 0;
+    streamed.StreamTo([&](std::span<const float> block) {
+        samples.insert(samples.end(), block.begin(), block.end());
+        largestBlock = std::max(largestBlock, block.size());
+    });
+    play(streamed);
+    EXPECT_TRUE(streamed.recording().empty());
+    EXPECT_EQ(largestBlock, size_t{1} << 20);
+    ASSERT_EQ(samples.size(), recorded.recording().size());
+    EXPECT_TRUE(samples == recorded.recording()) << "the same samples, bit for bit";
+}
 
 TEST(SpeakerSound, PitchIsTheTimersWithinATenthOfAPercent) {
     struct Case {

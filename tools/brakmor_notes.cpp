@@ -4,9 +4,11 @@
 #include <sndfile.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,29 +21,61 @@ namespace {
 
 using namespace brakmor;
 
-bool WriteWav(const std::string& path, const float* samples, int64_t count, float gain) {
-    SF_INFO info{};
-    info.samplerate = kSampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        std::cerr << "brakmor-notes: cannot write " << path << ": " << sf_strerror(nullptr) << "\n";
-        return false;
+// A WAV file written block by block as the render goes, less the synthesiser's lag at its start.
+class WavStream {
+public:
+    WavStream(std::string path, float gain) : path_(std::move(path)), gain_(gain) {}
+    ~WavStream() {
+        if (file_ != nullptr)
+            sf_close(file_);
     }
-    // Samples at full scale or beyond are clipped, not wrapped.
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    std::vector<float> scaled(samples, samples + count);
-    for (float& sample : scaled) {
-        sample *= gain;
+    WavStream(const WavStream&) = delete;
+    WavStream& operator=(const WavStream&) = delete;
+
+    bool Open() {
+        SF_INFO info{};
+        info.samplerate = kSampleRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
+        if (file_ == nullptr) {
+            std::cerr << "brakmor-notes: cannot write " << path_ << ": " << sf_strerror(nullptr)
+                      << "\n";
+            return false;
+        }
+        // Samples at full scale or beyond are clipped, not wrapped.
+        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        return true;
     }
-    const sf_count_t written = sf_write_float(file, scaled.data(), count);
-    const bool ok = written == count && sf_close(file) == 0;
-    if (!ok) {
-        std::cerr << "brakmor-notes: cannot write " << path << "\n";
+
+    void Write(std::span<const float> block) {
+        const size_t skipped = std::min(block.size(), static_cast<size_t>(lagLeft_));
+        lagLeft_ -= static_cast<int64_t>(skipped);
+        block = block.subspan(skipped);
+        scaled_.assign(block.begin(), block.end());
+        for (float& sample : scaled_)
+            sample *= gain_;
+        const auto count = static_cast<sf_count_t>(scaled_.size());
+        if (sf_write_float(file_, scaled_.data(), count) != count)
+            failed_ = true;
     }
-    return ok;
-}
+
+    bool Close() {
+        const bool ok = sf_close(file_) == 0 && !failed_;
+        file_ = nullptr;
+        if (!ok)
+            std::cerr << "brakmor-notes: cannot write " << path_ << "\n";
+        return ok;
+    }
+
+private:
+    std::string path_;
+    float gain_;
+    SNDFILE* file_ = nullptr;
+    int64_t lagLeft_ = SpeakerSynth::kLatencySamples;
+    std::vector<float> scaled_;
+    bool failed_ = false;
+};
 
 // A number of seconds from `low` to `high`. CLI11's own range check lets "nan" through, which
 // no comparison rejects.
@@ -99,6 +133,15 @@ int main(int argc, char** argv) {
     }
 
     RenderHost host(SpeakerSynth::Options{.speakerFilter = !unfiltered});
+    // The square's overshoot passes full scale by about a tenth; clipped, it would alias.
+    WavStream wav(output, unfiltered ? 0.5f : 1.0f);
+    // The samples are written as they come, or, for a trace alone, dropped: none are kept.
+    if (!output.empty() && !wav.Open())
+        return 1;
+    host.StreamTo([&](std::span<const float> block) {
+        if (!output.empty())
+            wav.Write(block);
+    });
     Runtime runtime(host);
     MusicPlayer music(runtime);
     bool limited = false;
@@ -136,15 +179,8 @@ int main(int argc, char** argv) {
         std::cerr << "brakmor-notes: the piece goes on past " << limitSeconds
                   << " s; stopped there\n";
     }
-    if (!output.empty()) {
-        const auto& samples = host.recording();
-        const int64_t skip = SpeakerSynth::kLatencySamples;
-        // The square's overshoot passes full scale by about a tenth; clipped, it would alias.
-        const float gain = unfiltered ? 0.5f : 1.0f;
-        if (!WriteWav(output, samples.data() + skip, static_cast<int64_t>(samples.size()) - skip,
-                      gain)) {
-            return 1;
-        }
+    if (!output.empty() && !wav.Close()) {
+        return 1;
     }
     return 0;
 }

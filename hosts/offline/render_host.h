@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,13 @@ class RenderHost final : public Host {
 public:
     explicit RenderHost(SpeakerSynth::Options options = {}) : audio_(options) {}
 
-    // Renders `count` more samples onto the recording.
+    // Renders `count` more samples onto the recording, or hands them to the stream.
     void Render(int64_t count);
+    // From now on every rendered block goes to `stream` instead of onto the recording, so that a
+    // long render holds one block at a time.
+    void StreamTo(std::function<void(std::span<const float>)> stream) {
+        stream_ = std::move(stream);
+    }
     // Renders up to (not including) the first sample of timer tick `tick`.
     void RenderUntilTick(int64_t tick);
     const std::vector<float>& recording() const { return recording_; }
@@ -52,6 +59,8 @@ public:
 private:
     SpeakerAudio audio_;
     std::vector<float> recording_;
+    std::function<void(std::span<const float>)> stream_;
+    std::vector<float> block_;  // the block handed to the stream
     std::string stdout_;
     std::string stderr_;
 };
