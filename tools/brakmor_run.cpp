@@ -247,8 +247,7 @@ int main(int argc, char** argv) {
     std::map<int32_t, std::vector<std::string>> pictures;
     try {
         app.parse(argc, argv);
-        for (KeyAtTick& key : ParseKeyScript(keyScript))
-            run.keys.emplace(key.tick, std::move(key.codes));
+        run.AddKeys(ParseKeyScript(keyScript));
         for (const std::string& request : pngRequests) {
             const size_t colon = request.find(':');
             int32_t tick = 0;

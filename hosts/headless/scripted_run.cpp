@@ -36,20 +36,4 @@ int ScriptedRun::Play(HeadlessHost& host, Machine& machine, const std::string& p
     return RunBrakmor(machine, options);
 }
 
-void ScriptedRun::BeforeTick(Machine& machine, int32_t tick) {
-    const auto [first, last] = keys.equal_range(tick);
-    for (auto it = first; it != last; ++it)
-        host_->Type(it->second);
-    if (beforeTick)
-        beforeTick(machine, tick);
-}
-
-void ScriptedRun::AfterTick(Machine& machine, int32_t tick) {
-    ticksPlayed = tick;
-    if (afterTick)
-        afterTick(machine, tick);
-    if (tick == lastTick)
-        machine.runtime.Halt(0);
-}
-
 }  // namespace brakmor

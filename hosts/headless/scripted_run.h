@@ -1,16 +1,15 @@
 // A scripted game on the headless host, shared by brakmor-run and the tests: it types the prompt
-// line and a key for the mission text, hands keys over before the ticks they are given for, lets
-// its user look in after each tick, and stops after a given tick. Also the one reader of the
-// text screen that both print and compare.
+// line and a key for the mission text, and plays the keys, looks and end of ScriptedTicks. Also
+// the one reader of the text screen that both print and compare.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/program.h"
+#include "game/scripted_ticks.h"
 #include "hosts/headless/headless_host.h"
 
 namespace brakmor {
@@ -20,13 +19,8 @@ std::string TextRow(const Video& video, int row);
 // The whole text screen in UTF-8, one line per row.
 std::string TextScreenUtf8(const Video& video);
 
-class ScriptedRun : public TickObserver {
+class ScriptedRun : public ScriptedTicks {
 public:
-    std::multimap<int32_t, std::string> keys;  // codes waiting before the tick's key step
-    std::function<void(Machine&, int32_t)> beforeTick;
-    std::function<void(Machine&, int32_t)> afterTick;
-    int32_t lastTick = 0;  // 0: play to the end
-    int32_t ticksPlayed = 0;
     std::optional<uint32_t> seed = 1;  // nothing: from the time of day
     int64_t ticksPerSecond = kTicksPerSecond;
     std::string missionKey = " ";
@@ -39,10 +33,9 @@ public:
     // Runs the program on `machine`, whose host is `host`; `prompt` is in code page 437.
     int Play(HeadlessHost& host, Machine& machine, const std::string& prompt = "0");
 
-    void BeforeTick(Machine& machine, int32_t tick) final;
-    void AfterTick(Machine& machine, int32_t tick) final;
-
 private:
+    void Type(std::string_view codes) override { host_->Type(codes); }
+
     HeadlessHost* host_ = nullptr;
 };
 

@@ -4,7 +4,8 @@
 //
 // The page passes its address's query as arguments, for the browser tests only:
 //   seed=N          the random seed instead of one from the time of day
-//   keys=T:C,T:C    key code C (decimal) waiting before game tick T, as brakmor-run --keys
+//   keys=T:K T:K    key K waiting before game tick T, the key script of brakmor-run --keys
+//                   (a script with a word that does not read is reported, and none typed)
 //   ticks=N         end the program after game tick N, the screen left as it is
 //   state=1         report the final GameState to the page as JSON
 //   sound=1         keep the samples the speaker plays, for the page's tests to read
@@ -14,14 +15,15 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/machine.h"
 #include "game/program.h"
+#include "game/scripted_ticks.h"
 #include "game/state_json.h"
 #include "hosts/web/web_host.h"
 
@@ -37,7 +39,7 @@ using namespace brakmor;
 
 struct TestOptions {
     std::optional<uint32_t> seed;
-    std::multimap<int32_t, std::string> keys;
+    std::vector<KeyAtTick> keys;
     int32_t lastTick = 0;
     bool reportState = false;
     bool keepSound = false;
@@ -47,27 +49,6 @@ template <typename Number>
 bool ParseNumber(std::string_view text, Number& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
-}
-
-// "T:C,T:C": a key code by tick. A malformed entry is reported and left out.
-std::multimap<int32_t, std::string> ParseKeys(std::string_view script) {
-    std::multimap<int32_t, std::string> keys;
-    while (!script.empty()) {
-        const size_t comma = script.find(',');
-        const std::string_view entry = script.substr(0, comma);
-        script = comma == std::string_view::npos ? std::string_view{} : script.substr(comma + 1);
-        const size_t colon = entry.find(':');
-        int32_t tick = 0;
-        unsigned code = 0;
-        if (colon == std::string_view::npos || !ParseNumber(entry.substr(0, colon), tick) ||
-            !ParseNumber(entry.substr(colon + 1), code) || tick < 1 || code > 255) {
-            std::fprintf(stderr, "brakmor: ignoring the key entry '%.*s'\n",
-                         static_cast<int>(entry.size()), entry.data());
-            continue;
-        }
-        keys.emplace(tick, std::string(1, static_cast<char>(code)));
-    }
-    return keys;
 }
 
 TestOptions ParseOptions(int argc, char** argv) {
@@ -80,7 +61,11 @@ TestOptions ParseOptions(int argc, char** argv) {
         if (name == "seed" && ParseNumber(value, seed)) {
             options.seed = seed;
         } else if (name == "keys") {
-            options.keys = ParseKeys(value);
+            try {
+                options.keys = ParseKeyScript(value);
+            } catch (const RecordingError& error) {
+                std::fprintf(stderr, "brakmor: ignoring the keys: %s\n", error.what());
+            }
         } else if (name == "ticks" && ParseNumber(value, tick) && tick > 0) {
             options.lastTick = tick;
         } else if (name == "state") {
@@ -92,27 +77,15 @@ TestOptions ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// Keys by tick into the host's queue, and the early end after a given tick.
-class ScriptedTicks final : public TickObserver {
+// The page's scripted game: keys into the host's queue.
+class PageScript final : public ScriptedTicks {
 public:
-    ScriptedTicks(WebHost& host, const TestOptions& options) : host_(host), options_(options) {}
-
-    void BeforeTick(Machine& /*machine*/, int32_t tick) override {
-        const auto [first, last] = options_.keys.equal_range(tick);
-        for (auto it = first; it != last; ++it) {
-            host_.TypeCodes(it->second);
-        }
-    }
-
-    void AfterTick(Machine& machine, int32_t tick) override {
-        if (tick == options_.lastTick) {
-            machine.runtime.Halt(0);
-        }
-    }
+    explicit PageScript(WebHost& host) : host_(host) {}
 
 private:
+    void Type(std::string_view codes) override { host_.TypeCodes(codes); }
+
     WebHost& host_;
-    const TestOptions& options_;
 };
 
 std::unique_ptr<WebHost> host;
@@ -125,7 +98,9 @@ int main(int argc, char** argv) {
     if (options.keepSound) {
         host->KeepSound();
     }
-    ScriptedTicks script(*host, options);
+    PageScript script(*host);
+    script.AddKeys(options.keys);
+    script.lastTick = options.lastTick;
     auto machine = std::make_unique<Machine>(*host);
     RunOptions run;
     run.seed = options.seed;

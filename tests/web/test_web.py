@@ -2,8 +2,8 @@
 
 The page is served from the web build's site folder; keys go in as real keyboard events
 through the DevTools protocol, except the keys of a scripted game, which the page's test
-options place before given game ticks exactly as `brakmor-run --keys` does, so that the two
-runs can be compared state for state and pixel for pixel.
+options take as the very key script of `brakmor-run --keys` and place before the same game
+ticks, so that the two runs can be compared state for state and pixel for pixel.
 
 Run as `python3 tests/web/test_web.py [unittest options]`; the site folder comes from
 $BRAKMOR_SITE (default build/web/site), the runner from $BRAKMOR_RUNNER (default
@@ -35,7 +35,6 @@ ARTIFACTS = os.environ.get("BRAKMOR_WEB_ARTIFACTS") or os.path.join(
     _TOP, "build", "web", "test-artifacts")
 
 PROMPT = "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)"
-KEY_CODES = {"Enter": 13, "Esc": 27, "Space": 32, "Backspace": 8, "Tab": 9}
 
 # A short game of three hits (at ticks 70, 141 and 209: 700, 500 and 500 points), given up at
 # tick 420, a little over four seconds at 100 ticks a second.
@@ -77,15 +76,6 @@ def note(text: str):
     if os.environ.get("GATE_NOTE"):
         with open(os.environ["GATE_NOTE"], "a", encoding="utf-8") as out:
             out.write(text + "\n")
-
-
-def web_key_script(script: str) -> str:
-    """brakmor-run's key script ("30:Enter 150:a") as the page takes it ("30:13,150:97")."""
-    entries = []
-    for word in script.split():
-        tick, name = word.split(":", 1)
-        entries.append("%s:%d" % (tick, KEY_CODES.get(name, ord(name) if len(name) == 1 else -1)))
-    return ",".join(entries)
 
 
 def read_wav_16(path: str) -> list[float]:
@@ -214,7 +204,7 @@ class ScriptedGame(PageTest):
         self.assertEqual(expected.returncode, 0, expected.stderr)
         expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
 
-        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), state=1)
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, state=1)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
         self.browser.evaluate(EXPLOSION_WATCH)
@@ -247,7 +237,7 @@ class ScriptedGame(PageTest):
             with open(picture, "rb") as png:
                 expected_pixels = decode_png(png.read())
 
-        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), ticks=tick)
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, ticks=tick)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
         self.browser.type_text(" ")
@@ -280,7 +270,7 @@ class Pause(PageTest):
         self.assertEqual(expected.returncode, 0, expected.stderr)
         expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
 
-        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), ticks=tick, state=1,
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, ticks=tick, state=1,
                        sound=1)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
@@ -335,7 +325,7 @@ class Sound(PageTest):
             self.assertEqual(notes.returncode, 0, notes.stderr)
             expected = read_wav_16(wav)
 
-        self.open_page(seed=GAME_SEED, keys=web_key_script(GAME_KEYS), sound=1)
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, sound=1)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
         self.browser.type_text(" ")
