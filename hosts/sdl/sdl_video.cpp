@@ -134,6 +134,11 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Before SDL's own X handler, which hands on to it (sdl_x11.h). With SDL's video running
+    // already, its handler would be the one ours hands on to, and back again.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        FilterXErrors();
+    }
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::string message = std::string("cannot start the video system: ") + SDL_GetError();

@@ -5,14 +5,18 @@
 // leaves such a message on its way, and the window's destruction follows on the main connection
 // a moment later; a busy server may take the destruction first. It then reports BadWindow for
 // the message, and as SDL closes that connection Xlib's default handler ends the program with
-// status 1 (SDL puts that handler back before, so no handler of ours can catch it). The server
-// delivers the message to the window's own connection once it has taken it, so seeing it there
-// before the window goes means the race is over.
+// status 1 (SDL puts back the handler it found at its start, so only one put in before SDL
+// starts can catch it: FilterXErrors). The server delivers the message to the window's own
+// connection once it has taken it, so seeing it there before the window goes means the race is
+// over.
 #include "hosts/sdl/sdl_x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <atomic>
 
 namespace brakmor {
 namespace {
@@ -31,6 +35,17 @@ Bool IsWakeup(Display* /*display*/, XEvent* event, XPointer argument) {
     const auto* wakeup = reinterpret_cast<const Wakeup*>(argument);
     return event->type == ClientMessage && event->xclient.window == wakeup->window &&
            event->xclient.message_type == wakeup->type;
+}
+
+// Errors arrive on whichever thread reads the connection (SDL wakes its wait from any thread).
+std::atomic<XErrorHandler> previousHandler{nullptr};
+
+int OnXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    XErrorHandler previous = previousHandler.load();
+    return previous != nullptr ? previous(display, error) : 0;
 }
 
 }  // namespace
@@ -57,6 +72,14 @@ void SettleBeforeDestroying(SDL_Window* window) {
             return;
         }
         SDL_Delay(kPollMillis);
+    }
+}
+
+void FilterXErrors() {
+    // Installing again (another window, after SDL has put ours back) keeps the one before ours.
+    XErrorHandler previous = XSetErrorHandler(OnXError);
+    if (previous != OnXError) {
+        previousHandler.store(previous);
     }
 }
 

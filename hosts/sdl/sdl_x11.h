@@ -9,4 +9,11 @@ namespace brakmor {
 // taken the wake-up message SDL may have sent the window. Does nothing on other video drivers.
 void SettleBeforeDestroying(SDL_Window* window);
 
+// Should a wake-up message still reach the server after the window is gone (a server busier
+// than that moment), its BadWindow must not end the program: ignores a BadWindow answer to a
+// sent event (nothing was lost) and hands every other X error to the handler in place before.
+// Called only while SDL's video is down: SDL then puts its own handler in front of ours while
+// it runs, and puts ours back before it closes its connections. Game thread only.
+void FilterXErrors();
+
 }  // namespace brakmor
