@@ -310,6 +310,12 @@ TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
     const Outcome good = RunRunner({"--ticks-per-second", "120"}, BRAKMOR_PROGRAM, environment);
     EXPECT_EQ(good.status, 1);
     EXPECT_NE(good.err.find("display"), std::string::npos) << good.err;
+    // An argument it does not know is named and passed over; the game goes on to its window.
+    const Outcome extra = RunRunner({"--replya", "x.rec"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_EQ(extra.status, 1);
+    EXPECT_NE(extra.err.find("brakmor: ignoring '--replya'"), std::string::npos) << extra.err;
+    EXPECT_NE(extra.err.find("brakmor: ignoring 'x.rec'"), std::string::npos) << extra.err;
+    EXPECT_NE(extra.err.find("display"), std::string::npos) << extra.err;
 }
 
 TEST(Process, TheLauncherNamesRecordingsFromTheFolderItWasStartedIn) {

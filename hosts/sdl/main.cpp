@@ -102,6 +102,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakmor: %s\nRun brakmor --help for the options.\n", error.what());
         return kUsageError;
     }
+    // The game itself takes no arguments, so one it does not know is passed over; said aloud,
+    // a mistyped option is not taken for a game that ignored it.
+    for (const std::string& extra : app.remaining()) {
+        std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
+                     extra.c_str());
+    }
     std::optional<brakmor::Recording> replay;
     if (!replayPath.empty()) {
         try {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "display/screen_image.h"
-#include "hosts/sdl/pause_picture.h"
+#include "display/pause_picture.h"
 #include "hosts/sdl/sdl_x11.h"
 
 namespace brakmor {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "display/screen_image.h"
-#include "hosts/sdl/pause_picture.h"
+#include "display/pause_picture.h"
 #include "runtime/cp437.h"
 
 namespace {

@@ -19,6 +19,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -331,9 +332,17 @@ class Sound(PageTest):
         self.browser.type_text(" ")
         # The worklet plays the hit at the note's level (its very loudest sample depends on
         # where in the timer tick's sample grid the note ends).
-        stats = self.browser.wait_for(
-            "(Module.brakmorPage.audio.state.stats || {}).peak > 0.1 &&"
-            " Module.brakmorPage.audio.state.stats", timeout=30, what="the hit heard")
+        self.browser.wait_for("(Module.brakmorPage.audio.state.stats || {}).peak > 0.1",
+                              timeout=30, what="the hit heard")
+        # The note has begun; its loudest sample may still be to come, so read the peak once
+        # it has stopped growing.
+        stats = self.browser.evaluate("Module.brakmorPage.audio.state.stats")
+        for _ in range(25):
+            time.sleep(0.2)
+            later = self.browser.evaluate("Module.brakmorPage.audio.state.stats")
+            if later["peak"] == stats["peak"]:
+                break
+            stats = later
         peak = max(map(abs, expected))
         self.assertAlmostEqual(stats["peak"], peak, delta=peak / 100)
 

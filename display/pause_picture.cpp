@@ -1,5 +1,5 @@
 // The paused picture; see pause_picture.h.
-#include "hosts/sdl/pause_picture.h"
+#include "display/pause_picture.h"
 
 #include <string_view>
 
