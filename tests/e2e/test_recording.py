@@ -61,24 +61,31 @@ class RecordingTest(harness.ProgramTestCase):
             not self.book.mismatches(s, 1, 2, lines[1]), f"the result {lines}",
             timeout=harness.TIMEOUT * 3)
 
-    def play_and_record(self, path, keys):
+    def play_and_record(self, path, keys, attempts=4):
         """Plays a game in the window with --record: the prompt 1, then `keys` as (X key name,
-        seconds to wait after it) while the game screen shows. Returns the program."""
-        program = self.start_program(args=["--record", path, "--state"])
-        self.book.learn(wait_for_prompt(program), 1, 1, PROMPT)
-        program.type("1")
-        program.wait_for_picture(lambda s: not self.book.mismatches(s, 1, 2, "1"),
-                                 "the echo of 1")
-        program.key("Return")
-        program.wait_for_picture(lambda s: mission_text_row(self.book, s), "the mission text")
-        program.key("space")
-        program.wait_for_picture(looks_like_game_screen, "the game screen")
-        for key, pause in keys:
-            if not looks_like_game_screen(program.screenshot()):
-                break  # a depth charge ended the game before the script did
-            program.key(key)
-            time.sleep(pause)
-        return program
+        seconds to wait after it) while the game screen shows. The seed comes from the time of
+        day, so a depth charge may end a game before its keys are all typed: such a game is
+        played again. Returns the program."""
+        for attempt in range(attempts):
+            program = self.start_program(args=["--record", path, "--state"])
+            self.book.learn(wait_for_prompt(program), 1, 1, PROMPT)
+            program.type("1")
+            program.wait_for_picture(lambda s: not self.book.mismatches(s, 1, 2, "1"),
+                                     "the echo of 1")
+            program.key("Return")
+            program.wait_for_picture(lambda s: mission_text_row(self.book, s), "the mission text")
+            program.key("space")
+            program.wait_for_picture(looks_like_game_screen, "the game screen")
+            for key, pause in keys:
+                if not looks_like_game_screen(program.screenshot()):
+                    break
+                program.key(key)
+                time.sleep(pause)
+            else:
+                return program
+            sys.stderr.write(f"\na depth charge ended game {attempt + 1} early; again\n")
+            program.close()
+        self.fail(f"{attempts} games in a row ended before their keys were typed")
 
     def assert_same_text_cells(self, shot, reference, lines, where):
         for row, text in enumerate(lines, start=1):
