@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "display/screen_image.h"
 #include "display/pause_picture.h"
+#include "display/screen_image.h"
 #include "hosts/sdl/sdl_x11.h"
 
 namespace brakmor {

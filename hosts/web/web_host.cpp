@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "display/screen_image.h"
 #include "display/pause_picture.h"
+#include "display/screen_image.h"
 #include "runtime/cp437.h"
 
 namespace {
