@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -44,7 +45,10 @@ private:
     enum class Phase { Other, Prompt, Mission, Play, Result };
 
     // Each press is held for a while of the host's time from the start of its phase: the host
-    // reads the pad only every few milliseconds, and must see it go down and up.
+    // reads the pad only every few milliseconds, and must see it go down and up. A press that
+    // ends its phase is held until the phase ends, so a slow poll (a loaded machine, a
+    // sanitizer) can never miss it and leave the game waiting for ever.
+    static constexpr int64_t kUntilThePhaseEnds = INT64_MAX;
     void Act(ConsoleWait wait) {
         const bool graphics = machine_ != nullptr && machine_->video.mode == VideoMode::Graphics;
         Phase phase = Phase::Other;
@@ -78,10 +82,10 @@ private:
         };
         switch (phase_) {
             case Phase::Prompt:
-                hold(SDL_CONTROLLER_BUTTON_A, 50, 150);
+                hold(SDL_CONTROLLER_BUTTON_A, 50, kUntilThePhaseEnds);
                 break;
             case Phase::Mission:
-                hold(SDL_CONTROLLER_BUTTON_B, 50, 150);
+                hold(SDL_CONTROLLER_BUTTON_B, 50, kUntilThePhaseEnds);
                 break;
             case Phase::Play:
                 if (duringPlay)
@@ -90,10 +94,10 @@ private:
                 hold(SDL_CONTROLLER_BUTTON_START, 450, 550);  // the other hand resumes
                 startPressed_ = startPressed_ || held_[SDL_CONTROLLER_BUTTON_START];
                 hold(SDL_CONTROLLER_BUTTON_A, 600, 700);
-                hold(SDL_CONTROLLER_BUTTON_BACK, 800, 900);
+                hold(SDL_CONTROLLER_BUTTON_BACK, 800, kUntilThePhaseEnds);
                 break;
             case Phase::Result:
-                hold(SDL_CONTROLLER_BUTTON_Y, 50, 150);
+                hold(SDL_CONTROLLER_BUTTON_Y, 50, kUntilThePhaseEnds);
                 break;
             case Phase::Other:
                 break;
@@ -115,6 +119,7 @@ struct PlayWatch final : TickObserver {
     int16_t leftmostX = 0;
     bool fired = false;
     int32_t ticks = 0;
+    std::atomic<int32_t> ticksSeen{0};  // the same, for the other hand's thread
     // The longest stretch between two ticks on the wall clock, and the host's time across it.
     int64_t longestWallMicros = 0;
     int64_t hostMicrosAcross = 0;
@@ -130,6 +135,7 @@ struct PlayWatch final : TickObserver {
         leftmostX = std::min(leftmostX, machine.game.playerX);
         fired = fired || machine.game.torpedoActive != 0;
         ticks = tick;
+        ticksSeen = tick;
         const int64_t wall = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
@@ -195,9 +201,25 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
         while (!host_->startPressed() && !done)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Held until the game goes on, however long the host takes to read the pad.
+        const int32_t pausedAt = watch.ticksSeen;
         pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (watch.ticksSeen == pausedAt && !done && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, false);
+    });
+    // Should the game wait for a press it never saw, a break ends it and the test fails
+    // instead of hanging.
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            rescued = true;
+            ::raise(SIGTERM);
+        }
     });
     RunOptions options;
     options.observer = &watch;
@@ -206,6 +228,8 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     EXPECT_EQ(RunBrakmor(*machine_, options), 0);
     done = true;
     resumer.join();
+    watchdog.join();
+    ASSERT_FALSE(rescued) << "the game waited a minute for a press it never saw";
     EXPECT_EQ(machine_->game.accelerator, 0);  // A at the prompt: the standard speed
     EXPECT_LT(watch.leftmostX, watch.startX);
     EXPECT_TRUE(watch.fired);
