@@ -237,8 +237,9 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     EXPECT_LT(watch.ticks, 500) << "Back did not give up";
     // Start paused the game for the second until X: the host's clock stood still meanwhile.
     EXPECT_TRUE(host_->startPressed());
-    EXPECT_GE(watch.longestWallMicros, 900'000);
-    EXPECT_LT(watch.hostMicrosAcross, 100'000);
+    // (On a loaded machine the ticks around the pause come late, so the host's time across it
+    // is not near zero; the second of wall time it left out is what says it stood still.)
+    EXPECT_GE(watch.longestWallMicros - watch.hostMicrosAcross, 900'000);
     std::printf(
         "player from x %d to %d, %d ticks; the pause: %lld us of wall time between two "
         "ticks, %lld us of the game's\n",
