@@ -61,11 +61,12 @@ class RecordingTest(harness.ProgramTestCase):
             not self.book.mismatches(s, 1, 2, lines[1]), f"the result {lines}",
             timeout=harness.TIMEOUT * 3)
 
-    def play_and_record(self, path, keys, attempts=4):
+    def play_and_record(self, path, keys, attempts=4, still_playing=False):
         """Plays a game in the window with --record: the prompt 1, then `keys` as (X key name,
-        seconds to wait after it) while the game screen shows. The seed comes from the time of
-        day, so a depth charge may end a game before its keys are all typed: such a game is
-        played again. Returns the program."""
+        seconds to wait after it) while the game screen shows, and with `still_playing` the game
+        screen must show after the last of them. The seed comes from the time of day, so a depth
+        charge may end a game before its keys are all typed (or a key meant for the game may meet
+        the result line): such a game is played again. Returns the program."""
         for attempt in range(attempts):
             program = self.start_program(args=["--record", path, "--state"])
             self.book.learn(wait_for_prompt(program), 1, 1, PROMPT)
@@ -82,7 +83,9 @@ class RecordingTest(harness.ProgramTestCase):
                 program.key(key)
                 time.sleep(pause)
             else:
-                return program
+                if not still_playing or (program.running() and
+                                         looks_like_game_screen(program.screenshot())):
+                    return program
             sys.stderr.write(f"\na depth charge ended game {attempt + 1} early; again\n")
             program.close()
         self.fail(f"{attempts} games in a row ended before their keys were typed")
@@ -148,7 +151,7 @@ class RecordingTest(harness.ProgramTestCase):
 
     def test_a_game_broken_off_by_closing_the_window_is_still_a_recording(self):
         path = os.path.join(self.folder, "closed.rec")
-        program = self.play_and_record(path, [("d", 0.5), ("Return", 0.5)])
+        program = self.play_and_record(path, [("d", 0.5), ("Return", 0.5)], still_playing=True)
         program.close_window()
         self.assertEqual(program.wait_exit(), 255, program.describe())
         closed = read_state(program)
