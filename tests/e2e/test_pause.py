@@ -17,7 +17,7 @@ import sys
 import time
 
 import harness
-from test_game import start_game
+from test_game import start_long_game
 
 PAUSE_SECONDS = 10
 TICKS_PER_SECOND = 100   # game ticks; the clock loses a tenth each, so the figure 1 in 10 ticks
@@ -136,7 +136,7 @@ class PauseTest(harness.ProgramTestCase):
         return text.split("=", 1)[1].strip().strip('"') if "=" in text else text
 
     def test_focus_loss_pauses_until_a_key(self):
-        program, _, shot = start_game(self)
+        program, shot = start_long_game(self)
         start = program.wait_for_picture(read_clock, "a readable clock figure")
         figure = read_clock(start)
         program.wait_for_picture(lambda s: (read_clock(s) or figure) < figure - 3,
@@ -187,7 +187,7 @@ class PauseTest(harness.ProgramTestCase):
         self.assertEqual(program.wait_exit(), 0, program.describe())
 
     def test_pause_keys_and_what_resumes(self):
-        program, _, _ = start_game(self)
+        program, _ = start_long_game(self)
         # (the key that pauses, what resumes: a key by X name, or a click into the window)
         for pause_key, resume in [("p", "x"), ("F1", "click"), ("Pause", "space"),
                                   ("shift+p", "click")]:
@@ -214,7 +214,7 @@ class PauseTest(harness.ProgramTestCase):
         ]
         for name, act in cases:
             with self.subTest(name):
-                program, _, _ = start_game(self)
+                program, _ = start_long_game(self)
                 try:
                     program.key("p")
                     program.wait_for_picture(dimmed, "the dimmed picture of a pause")
