@@ -159,6 +159,33 @@ std::string ScreenText(const Video& video) {
     return text;
 }
 
+// Sends a termination signal (a break) if the program has not ended within `limit`, so that a
+// game stuck waiting fails its test instead of hanging it. Stop says whether it had to.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, until = std::chrono::steady_clock::now() + limit] {
+              while (!ended_ && std::chrono::steady_clock::now() < until)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (!ended_) {
+                  rescued_ = true;
+                  ::raise(SIGTERM);
+              }
+          }) {}
+    ~Watchdog() { Stop(); }
+    bool Stop() {
+        ended_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return rescued_;
+    }
+
+private:
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> rescued_{false};
+    std::thread thread_;
+};
+
 class SdlHostWithAPad : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -211,16 +238,7 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     });
     // Should the game wait for a press it never saw, a break ends it and the test fails
     // instead of hanging.
-    std::atomic<bool> rescued{false};
-    std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!done) {
-            rescued = true;
-            ::raise(SIGTERM);
-        }
-    });
+    Watchdog watchdog(std::chrono::seconds(60));
     RunOptions options;
     options.observer = &watch;
     options.seed = 3;
@@ -228,8 +246,7 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     EXPECT_EQ(RunBrakmor(*machine_, options), 0);
     done = true;
     resumer.join();
-    watchdog.join();
-    ASSERT_FALSE(rescued) << "the game waited a minute for a press it never saw";
+    ASSERT_FALSE(watchdog.Stop()) << "the game waited a minute for a press it never saw";
     EXPECT_EQ(machine_->game.accelerator, 0);  // A at the prompt: the standard speed
     EXPECT_LT(watch.leftmostX, watch.startX);
     EXPECT_TRUE(watch.fired);
@@ -262,20 +279,9 @@ TEST_F(SdlHostWithAPad, ABreakThatComesWithAPauseEndsTheProgram) {
     };
     // Should the pause hold the program all the same, a second signal ends the hold after a
     // while, and the test fails instead of hanging.
-    std::atomic<bool> ended{false};
-    std::atomic<bool> rescued{false};
-    std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!ended && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!ended) {
-            rescued = true;
-            ::raise(SIGTERM);
-        }
-    });
+    Watchdog watchdog(std::chrono::seconds(10));
     EXPECT_EQ(RunBrakmor(*machine_), 255);
-    ended = true;
-    watchdog.join();
+    const bool rescued = watchdog.Stop();
     EXPECT_TRUE(done);
     EXPECT_FALSE(rescued) << "the pause held the program after its break";
 }
