@@ -42,6 +42,15 @@ def result_lines(state):
     return ["Du hast gewonnen !" if won else RESULT_LOSS, f"Punkte : {state['score']}"]
 
 
+def game_screen_shows(program):
+    """Whether the program still runs and shows the game screen (a key that met the result line
+    may have ended it)."""
+    try:
+        return program.running() and looks_like_game_screen(program.screenshot())
+    except harness.E2EFailure:
+        return False
+
+
 def end_tick(recording_text):
     ends = [line for line in recording_text.splitlines() if line.startswith("end ")]
     return int(ends[-1].split()[1]) if ends else None
@@ -61,7 +70,7 @@ class RecordingTest(harness.ProgramTestCase):
             not self.book.mismatches(s, 1, 2, lines[1]), f"the result {lines}",
             timeout=harness.TIMEOUT * 3)
 
-    def play_and_record(self, path, keys, attempts=4, still_playing=False):
+    def play_and_record(self, path, keys, attempts=8, still_playing=False):
         """Plays a game in the window with --record: the prompt 1, then `keys` as (X key name,
         seconds to wait after it) while the game screen shows, and with `still_playing` the game
         screen must show after the last of them. The seed comes from the time of day, so a depth
@@ -78,13 +87,12 @@ class RecordingTest(harness.ProgramTestCase):
             program.key("space")
             program.wait_for_picture(looks_like_game_screen, "the game screen")
             for key, pause in keys:
-                if not looks_like_game_screen(program.screenshot()):
+                if not game_screen_shows(program):
                     break
                 program.key(key)
                 time.sleep(pause)
             else:
-                if not still_playing or (program.running() and
-                                         looks_like_game_screen(program.screenshot())):
+                if not still_playing or game_screen_shows(program):
                     return program
             sys.stderr.write(f"\na depth charge ended game {attempt + 1} early; again\n")
             program.close()
