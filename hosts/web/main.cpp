@@ -7,14 +7,18 @@
 //   keys=T:K T:K    key K waiting before game tick T, the key script of brakmor-run --keys
 //                   (a script with a word that does not read is reported, and none typed)
 //   ticks=N         end the program after game tick N, the screen left as it is
-//   state=1         report the final GameState to the page as JSON
 //   sound=1         keep the samples the speaker plays, for the page's tests to read
 // A player's address has none of them, and the program then runs as it does on the desktop.
+// The page itself adds where the game is recorded (record=PATH, in the program's file system)
+// or the recording it replays (replay=PATH, named replay-name=NAME in the reader's messages).
 #include <emscripten.h>
 
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +45,10 @@ struct TestOptions {
     std::optional<uint32_t> seed;
     std::vector<KeyAtTick> keys;
     int32_t lastTick = 0;
-    bool reportState = false;
     bool keepSound = false;
+    std::string recordPath;
+    std::string replayPath;
+    std::string replayName = "recording";
 };
 
 template <typename Number>
@@ -68,10 +74,14 @@ TestOptions ParseOptions(int argc, char** argv) {
             }
         } else if (name == "ticks" && ParseNumber(value, tick) && tick > 0) {
             options.lastTick = tick;
-        } else if (name == "state") {
-            options.reportState = value == "1";
         } else if (name == "sound") {
             options.keepSound = value == "1";
+        } else if (name == "record") {
+            options.recordPath = value;
+        } else if (name == "replay") {
+            options.replayPath = value;
+        } else if (name == "replay-name") {
+            options.replayName = value;
         }
     }
     return options;
@@ -90,10 +100,36 @@ private:
 
 std::unique_ptr<WebHost> host;
 
+// The recording the page gave, read by the game's own reader under the name the player knows
+// (the file's, or the link's); the page keeps it below the reader's size limit.
+std::optional<Recording> ReadReplay(const TestOptions& options) {
+    std::ifstream in(options.replayPath, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof()) {
+        throw RecordingError(options.replayName + ": cannot be read");
+    }
+    return ParseRecording(text, options.replayName);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const TestOptions options = ParseOptions(argc, argv);
+    std::optional<Recording> replay;
+    if (!options.replayPath.empty()) {
+        try {
+            replay = ReadReplay(options);
+        } catch (const RecordingError& error) {
+            // Refused as the desktop refuses it: the reader's message, and nothing played.
+            std::fprintf(stderr, "brakmor: %s\n", error.what());
+            page_ended(2, nullptr);
+            return 2;
+        }
+    }
+    std::optional<RecordingWriter> recorder;
+    if (!options.recordPath.empty() && !replay) {
+        recorder.emplace(std::filesystem::path(options.recordPath));
+    }
     host = std::make_unique<WebHost>();
     if (options.keepSound) {
         host->KeepSound();
@@ -102,8 +138,11 @@ int main(int argc, char** argv) {
     script.AddKeys(options.keys);
     script.lastTick = options.lastTick;
     auto machine = std::make_unique<Machine>(*host);
+    host->SetMusicIdleCheck([&machine] { return machine->music.IsIdle(); });
     RunOptions run;
     run.seed = options.seed;
+    run.replay = replay ? &*replay : nullptr;
+    run.recorder = recorder ? &*recorder : nullptr;
     if (!options.keys.empty() || options.lastTick > 0) {
         run.observer = &script;
     }
@@ -114,9 +153,11 @@ int main(int argc, char** argv) {
         // A fault that is no end of the program: reported as the desktop build reports it.
         std::fprintf(stderr, "brakmor: %s\n", error.what());
     }
+    host->SetMusicIdleCheck(nullptr);
     host->DrawNow();
-    const std::string state = options.reportState ? GameStateJson(machine->game) : std::string();
-    page_ended(status, options.reportState ? state.c_str() : nullptr);
+    // The page tells the end in words from the final state.
+    const std::string state = GameStateJson(machine->game);
+    page_ended(status, state.c_str());
     return status;
 }
 

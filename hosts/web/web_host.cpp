@@ -31,6 +31,12 @@ EM_JS(void, page_sound, (const float* samples, int count), {
 EM_JS(void, page_paused, (int paused), {
     Module.brakmorPage.showPaused(paused !== 0);
 });
+EM_JS(void, page_request_frame, (), {
+    Module.brakmorPage.requestFrame();
+});
+EM_JS(void, page_context, (int context), {
+    Module.brakmorPage.showContext(context);
+});
 EM_JS(void, page_toggle_fullscreen, (), {
     Module.brakmorPage.toggleFullscreen();
 });
@@ -50,6 +56,8 @@ constexpr size_t kMaxQueuedKeys = 256;
 // slices and can play them with little delay.
 constexpr int64_t kSoundSliceMicros = 20'000;
 constexpr size_t kMaxKeptSound = 60 * kSampleRate;
+// The longest a wait for input sleeps when nothing sounds and no cursor blinks.
+constexpr int64_t kLongestQuietWait = 1'000'000;
 
 WebHost* activeHost = nullptr;
 
@@ -101,8 +109,26 @@ void WebHost::AttachVideo(const Video& video) {
 }
 
 void WebHost::Present() {
-    // Frames go out on the page's animation frames; the program's calls only mark the moment.
+    // Frames go out on the page's animation frames, asked for only when the screen changed.
     RenderSound();
+    RequestFrameIfWanted(NowMicros());
+}
+
+void WebHost::RequestFrameIfWanted(int64_t nowMicros) {
+    if (!frameRequested_ && !pause_.paused() && FrameWanted(nowMicros)) {
+        frameRequested_ = true;
+        page_request_frame();
+    }
+}
+
+void WebHost::ReportContext(ConsoleWait wait) {
+    // 0 play, then the console's waits in their order: what the page's controls offer.
+    const int context =
+        video_ != nullptr && video_->mode == VideoMode::Graphics ? 0 : 1 + static_cast<int>(wait);
+    if (context != reportedContext_) {
+        reportedContext_ = context;
+        page_context(context);
+    }
 }
 
 bool WebHost::FrameWanted(int64_t nowMicros) const {
@@ -114,6 +140,7 @@ bool WebHost::FrameWanted(int64_t nowMicros) const {
 }
 
 void WebHost::OnAnimationFrame() {
+    frameRequested_ = false;
     if (pause_.paused()) {
         return;  // the paused picture stays
     }
@@ -305,6 +332,7 @@ void WebHost::HoldWhilePaused() {
 void WebHost::PumpInput(InputSink& sink) {
     HoldWhilePaused();
     RenderSound();
+    ReportContext(sink.Waiting());
     // Keys go over while the sink has room and wait here in order otherwise; a break goes at
     // once, as Ctrl+Break does not queue behind typed keys.
     std::deque<InputItem> kept;
@@ -324,7 +352,17 @@ void WebHost::PumpInput(InputSink& sink) {
 
 void WebHost::WaitForInput(int64_t timeoutMicros) {
     const int64_t now = NowMicros();
-    const int64_t deadline = timeoutMicros > 0 ? now + timeoutMicros : now;
+    int64_t deadline = timeoutMicros > 0 ? now + timeoutMicros : now;
+    // Only input, a pause or a break (which wake a wait for input at once) and the cursor's
+    // blinking change anything while the console waits: in silence the wait sleeps until the
+    // cursor flips, and the console's short timeout costs no wake-ups.
+    if (timeoutMicros > 0 && video_ != nullptr && SoundQuiet()) {
+        int64_t quietEnd = now + kLongestQuietWait;
+        if (CursorMayBlink(*video_)) {
+            quietEnd = std::min(quietEnd, NextCursorFlipMicros(now));
+        }
+        deadline = std::max(deadline, quietEnd);
+    }
     Wait(deadline, true);
 }
 
@@ -357,14 +395,21 @@ void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
         if (now - lastFrameMicros_ > kLongestFrameGap && FrameWanted(now)) {
             Draw(now);
         }
+        RequestFrameIfWanted(now);
         if (now >= deadlineMicros || (forInput && HasInput())) {
             return;
         }
         HandOverSound();
-        int64_t wake = std::min(deadlineMicros, now + kSoundSliceMicros);
-        const int64_t nextTick = sound_.NextTickNanos();
-        if (nextTick >= 0) {
-            wake = std::min(wake, (nextTick + 999) / 1000);
+        // While something sounds or is to sound, the wait wakes for the timer tick and hands
+        // the samples over in small slices; in silence the ticks that fall due meanwhile have
+        // nothing to do, and run when it wakes.
+        int64_t wake = deadlineMicros;
+        if (!SoundQuiet()) {
+            wake = std::min(wake, now + kSoundSliceMicros);
+            const int64_t nextTick = sound_.NextTickNanos();
+            if (nextTick >= 0) {
+                wake = std::min(wake, (nextTick + 999) / 1000);
+            }
         }
         // Whole milliseconds go to the browser's timer, the rest to its quickest turn.
         page_wait(static_cast<double>(std::max<int64_t>(wake - now, 0)) / 1000.0, forInput ? 1 : 0);
@@ -416,10 +461,12 @@ void WebHost::HandOverSound() {
 // From the game's thread, which here is the tick's too: the change sounds from the next sample
 // rendered, as on the desktop.
 void WebHost::SpeakerOn(uint16_t divisor) {
+    speakerSounding_ = true;
     sound_.SpeakerOn(divisor);
 }
 
 void WebHost::SpeakerOff() {
+    speakerSounding_ = false;
     sound_.SpeakerOff();
 }
 

@@ -50,6 +50,10 @@ public:
     void RequestPause() { pauseWanted_ = true; }
     void RequestResume() { pauseWanted_ = false; }
 
+    // Whether the music player has nothing to play: with that and the speaker off, the waits
+    // need not wake for the sound, and sleep until input or their deadline.
+    void SetMusicIdleCheck(std::function<bool()> musicIdle) { musicIdle_ = std::move(musicIdle); }
+
     // Keys as a script types them (the test page's keys by tick), behind any already waiting.
     void TypeCodes(std::string_view codes);
     // Draws what the screen shows now, whether or not a frame is due: the last picture before
@@ -102,9 +106,14 @@ private:
     void Wait(int64_t deadlineMicros, bool forInput);
     void RenderSound();
     void HandOverSound();
+    bool SoundQuiet() const { return !speakerSounding_ && musicIdle_ && musicIdle_(); }
     int64_t NowNanos() const;  // the program's clock, which stands still in a pause
 
     bool FrameWanted(int64_t nowMicros) const;
+    // Asks the page for an animation frame when the screen changed and none is asked for yet.
+    void RequestFrameIfWanted(int64_t nowMicros);
+    // Tells the page what the program waits for, when that changed.
+    void ReportContext(ConsoleWait wait);
     void Draw(int64_t nowMicros);
     // Draws `rect` of the active screen, with the cursor, into picture_ in `colours`.
     void DrawRows(const ScreenRect& rect, const CursorMark& cursor,
@@ -117,6 +126,8 @@ private:
     uint64_t shownVersion_ = 0;
     CursorMark shownCursor_;
     int64_t lastFrameMicros_ = 0;
+    bool frameRequested_ = false;
+    int reportedContext_ = -1;
     FrameStats frameStats_;
 
     std::deque<InputItem> input_;
@@ -127,6 +138,8 @@ private:
     double epochMillis_ = 0.0;
 
     WebSound sound_;
+    bool speakerSounding_ = false;
+    std::function<bool()> musicIdle_;
     bool keepSound_ = false;
     std::vector<float> keptSound_;
 };

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Measures the CPU time the page costs in headless Chromium: all of the browser's processes
+(every thread of each, dead ones included through their parents' counts), as a share of one
+core, over a span at each of the game's waits and in play. Not a test: a tool for the figures
+in a change note.
+
+    python3 tests/web/measure_cpu.py [--site build/web/site] [--seconds 10]
+
+The phases: a static page and an empty requestAnimationFrame loop (the floor and what a page
+that draws every frame costs), then the game at the prompt, the mission text, in play (the
+player steering and firing now and then), paused, and at the result line.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from browser import Browser, SiteServer, find_chromium  # noqa: E402
+
+_TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def descendants(pid: int) -> list[int]:
+    found = [pid]
+    for child_list in _children_files(pid):
+        with open(child_list) as file:
+            for child in file.read().split():
+                found.extend(descendants(int(child)))
+    return found
+
+
+def _children_files(pid: int) -> list[str]:
+    try:
+        return ["/proc/%d/task/%s/children" % (pid, tid) for tid in os.listdir("/proc/%d/task" % pid)]
+    except FileNotFoundError:
+        return []
+
+
+def cpu_seconds(pid: int) -> float:
+    """Time on a CPU of every live thread of the process, to the nanosecond, plus what its
+    dead threads and waited-for children used (in clock ticks)."""
+    total = 0.0
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as file:
+                    total += int(file.read().split()[0]) / 1e9
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+    except FileNotFoundError:
+        pass
+    return total
+
+
+def tree_cpu(root: int) -> dict[int, float]:
+    return {pid: cpu_seconds(pid) for pid in descendants(root)}
+
+
+def measure(browser: Browser, seconds: float, during=None) -> float:
+    """The share of one core all the browser's processes used over `seconds`."""
+    root = browser._process.pid
+    before = tree_cpu(root)
+    start = time.monotonic()
+    end = start + seconds
+    while time.monotonic() < end:
+        if during:
+            during()
+        browser.pump(min(0.25, max(0.0, end - time.monotonic())))
+    elapsed = time.monotonic() - start
+    after = tree_cpu(root)
+    used = sum(after[pid] - before.get(pid, 0.0) for pid in after)
+    if os.environ.get("BRAKMOR_CPU_DETAIL"):
+        for pid in after:
+            share = 100.0 * (after[pid] - before.get(pid, 0.0)) / elapsed
+            if share > 0.1:
+                print("    %5.2f %% %s" % (share, process_kind(pid)))
+    return 100.0 * used / elapsed
+
+
+def process_kind(pid: int) -> str:
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as file:
+            words = file.read().split(b"\0")
+    except FileNotFoundError:
+        return "gone"
+    kinds = [w.decode() for w in words if w.startswith(b"--type=") or w.startswith(b"--utility-sub-type=")]
+    return " ".join(kinds) or "browser"
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--site", default=os.path.join(_TOP, "build", "web", "site"))
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--settle", type=float, default=2.0,
+                        help="seconds to wait after each change before measuring")
+    options = parser.parse_args()
+    chromium = find_chromium()
+    if chromium is None:
+        print("no Chromium", file=sys.stderr)
+        return 1
+    server = SiteServer(options.site)
+    browser = Browser(chromium)
+    figures = []
+
+    def phase(name, during=None):
+        browser.pump(options.settle)
+        share = measure(browser, options.seconds, during)
+        figures.append((name, share))
+        print("%-22s %6.2f %% of a core" % (name, share), flush=True)
+
+    def screen_has(text):
+        browser.wait_for("window.Module && Module.brakmorPage.screenText().includes(%r)" % text,
+                         30, what=text)
+
+    try:
+        browser.navigate("data:text/html,<p>A static page.</p>")
+        phase("static page")
+        browser.navigate("data:text/html,<script>(function f(){requestAnimationFrame(f)})()"
+                         "</script><p>An empty frame loop.</p>")
+        phase("empty frame loop")
+
+        browser.navigate(server.url)
+        screen_has("Beschleuniger")
+        phase("prompt")
+        browser.type_text("0\r")
+        screen_has("> Taste <")
+        phase("mission text")
+        browser.type_text(" ")
+        browser.wait_for("document.body.dataset.context === 'play'", what="play")
+        browser.type_text("d")
+        last = [time.monotonic()]
+        steps = ["\r", "a", "\r", "d"]
+
+        def play():
+            if time.monotonic() - last[0] > 1.0:
+                last[0] = time.monotonic()
+                browser.type_text(steps[int(last[0]) % len(steps)])
+        phase("play", play)
+        browser.type_text("p")
+        browser.wait_for("document.body.dataset.paused === '1'", what="the pause")
+        phase("paused")
+        browser.type_text("w")
+        browser.wait_for("document.body.dataset.paused === ''", what="the end of the pause")
+        browser.press("Escape", None, "Escape", 27)
+        screen_has("Punkte : ")
+        phase("result line")
+        browser.type_text("\r")
+        browser.wait_for("document.body.dataset.exitStatus", what="the end")
+        phase("ended")
+        stats = browser.evaluate("Module.brakmorPage.frameStats()")
+        print("frames %d, %.3f ms a frame on average, %.3f ms the most" % (
+            stats["frames"], stats["totalMillis"] / max(1, stats["frames"]), stats["maxMillis"]))
+    finally:
+        browser.close()
+        server.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
