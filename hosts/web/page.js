@@ -443,6 +443,8 @@ Module.brakmorPage = (function () {
         ended: end,
         again: again,
         typeKey: typeKey,
+        // After a change the host takes in its callbacks: a wait ends to let the program see it.
+        wake: function () { if (waiter) waiter.done(); },
         pause: requestPause,
         isPaused: function () { return paused; },
         isEnded: function () { return ended; },

@@ -122,6 +122,7 @@ void WebHost::RequestFrameIfWanted(int64_t nowMicros) {
 }
 
 void WebHost::ReportContext(ConsoleWait wait) {
+    lastWait_ = wait;
     // 0 play, then the console's waits in their order: what the page's controls offer.
     const int context =
         video_ != nullptr && video_->mode == VideoMode::Graphics ? 0 : 1 + static_cast<int>(wait);
@@ -293,6 +294,47 @@ bool WebHost::OnKey(const BrowserKey& key) {
     return input.preventDefault;
 }
 
+PadContext WebHost::CurrentPadContext() const {
+    if (pauseWanted_) {
+        return PadContext::Paused;
+    }
+    return PadContextOf(video_ != nullptr && video_->mode == VideoMode::Graphics, lastWait_);
+}
+
+void WebHost::QueuePadKeys(const PadKeys& keys) {
+    if (keys.pause) {
+        pauseWanted_ = !pauseWanted_;  // Start pauses; in a pause any button resumes
+    }
+    for (int i = 0; i < keys.count; ++i) {
+        QueueKey(keys.codes[static_cast<size_t>(i)]);
+    }
+}
+
+void WebHost::OnPad(PadChange change, int index, double position) {
+    PadEvent event;
+    if (change == PadChange::Axis) {
+        const std::optional<PadAxis> axis = StandardGamepadAxis(index);
+        if (!axis) {
+            return;
+        }
+        event = {PadEvent::Kind::Axis, static_cast<int>(*axis), StandardAxisValue(position)};
+    } else {
+        const std::optional<PadButton> button = StandardGamepadButton(index);
+        if (!button) {
+            return;
+        }
+        event = {
+            change == PadChange::ButtonDown ? PadEvent::Kind::ButtonDown : PadEvent::Kind::ButtonUp,
+            static_cast<int>(*button), 0};
+    }
+    QueuePadKeys(pad_.Handle(event, CurrentPadContext()));
+}
+
+void WebHost::OnPadLost() {
+    pad_.Release();
+    pauseWanted_ = true;
+}
+
 void WebHost::TypeCodes(std::string_view codes) {
     for (const char code : codes) {
         QueueKey(static_cast<uint8_t>(code));
@@ -333,6 +375,8 @@ void WebHost::PumpInput(InputSink& sink) {
     HoldWhilePaused();
     RenderSound();
     ReportContext(sink.Waiting());
+    // Where the pad points now, if it turned while the game could not be told (a pause).
+    QueuePadKeys(pad_.Resync(CurrentPadContext()));
     // Keys go over while the sink has room and wait here in order otherwise; a break goes at
     // once, as Ctrl+Break does not queue behind typed keys.
     std::deque<InputItem> kept;
@@ -522,6 +566,21 @@ EMSCRIPTEN_KEEPALIVE void brakmor_web_pause(int paused) {
         } else {
             brakmor::activeHost->RequestResume();
         }
+    }
+}
+
+// A pad's change: 0 a button down, 1 up, 2 an axis at `position`; `index` in the standard
+// mapping's Gamepad.buttons or Gamepad.axes.
+EMSCRIPTEN_KEEPALIVE void brakmor_web_pad(int change, int index, double position) {
+    if (brakmor::activeHost != nullptr && change >= 0 && change <= 2) {
+        brakmor::activeHost->OnPad(static_cast<brakmor::WebHost::PadChange>(change), index,
+                                   position);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brakmor_web_pad_lost() {
+    if (brakmor::activeHost != nullptr) {
+        brakmor::activeHost->OnPadLost();
     }
 }
 

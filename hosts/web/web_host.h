@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "display/text_cursor.h"
+#include "hosts/gamepad/gamepad_map.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_sound.h"
 #include "runtime/host.h"
@@ -49,6 +50,14 @@ public:
     // timer tick and the sound standing still and the picture dimmed, as on the desktop.
     void RequestPause() { pauseWanted_ = true; }
     void RequestResume() { pauseWanted_ = false; }
+
+    // A pad's control changed, in the browser's standard mapping: a button (index into
+    // Gamepad.buttons) went down or up, or an axis (Gamepad.axes) moved to `position`, -1 to 1.
+    // It types what the desktop's pad types (hosts/gamepad/gamepad_map.h).
+    enum class PadChange { ButtonDown, ButtonUp, Axis };
+    void OnPad(PadChange change, int index, double position);
+    // The pad in use went away: nothing of it is held any more, and the game pauses.
+    void OnPadLost();
 
     // Whether the music player has nothing to play: with that and the speaker off, the waits
     // need not wake for the sound, and sleep until input or their deadline.
@@ -97,6 +106,8 @@ private:
     };
 
     void QueueKey(uint8_t code);
+    void QueuePadKeys(const PadKeys& keys);
+    PadContext CurrentPadContext() const;
     bool HasInput() const { return !input_.empty(); }
     bool HasBreak() const;
     // Holds the program while a pause is wanted; after a break in a pause, for good.
@@ -132,6 +143,8 @@ private:
 
     std::deque<InputItem> input_;
     bool pauseWanted_ = false;
+    GamepadMap pad_;
+    ConsoleWait lastWait_ = ConsoleWait::Keys;
     bool brokenInPause_ = false;  // a break ended a pause: nothing waits any more
     PauseClock pause_;
 
