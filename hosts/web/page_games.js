@@ -89,10 +89,9 @@
             replayBytes = bytes;
             FS.writeFile(kReplayFile, bytes);
             removeRunDependency('brakmor-replay');
-        }, function (error) {
-            document.body.dataset.linkError = '1';
-            page.write('Link: damaged, no recording in it (' + (error.message || error) + ')\n',
-                       true);
+        }, function () {
+            // Cut short, changed on the way (the zlib checksum), or not base64 at all.
+            page.write('Link: damaged, no recording in it\n', true);
             page.ended(2, null);
         });
     });

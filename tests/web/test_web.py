@@ -537,6 +537,7 @@ class Pad(PageTest):
         browser.evaluate("testPad.button(%d, true)" % PAD_RIGHT)
         browser.pump(0.5)
         browser.evaluate("testPad.button(%d, false)" % PAD_RIGHT)
+        browser.pump(0.1)  # a frame apart: changes the page sees at once go in button order
         self.press(PAD_A)
         self.press(PAD_START)
         browser.wait_for("document.body.dataset.paused === '1'", what="Start pausing")
