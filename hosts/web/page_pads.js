@@ -59,8 +59,7 @@
         window.requestAnimationFrame(poll);
     }
 
-    window.addEventListener('gamepadconnected', startPolling);
-    window.addEventListener('gamepaddisconnected', function (event) {
+    function lost(event) {
         var index = event.gamepad ? event.gamepad.index : null;
         delete seen[index];
         if (index !== null && index === active) {
@@ -70,6 +69,14 @@
                 page.wake();
             }
         }
+    }
+
+    // Listening is what makes the browser poll its devices (about a percent of a core), so the
+    // page stops once the game is over.
+    window.addEventListener('gamepadconnected', startPolling);
+    window.addEventListener('gamepaddisconnected', lost);
+    page.on('ended', function () {
+        window.removeEventListener('gamepadconnected', startPolling);
+        window.removeEventListener('gamepaddisconnected', lost);
     });
-    if (pads().some(function (pad) { return pad && pad.connected; })) startPolling();
 })();

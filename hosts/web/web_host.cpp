@@ -455,8 +455,11 @@ void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
                 wake = std::min(wake, (nextTick + 999) / 1000);
             }
         }
-        // Whole milliseconds go to the browser's timer, the rest to its quickest turn.
-        page_wait(static_cast<double>(std::max<int64_t>(wake - now, 0)) / 1000.0, forInput ? 1 : 0);
+        // The browser's timer counts whole milliseconds: rounded up, the wait wakes once, at
+        // most a millisecond late, where the rest of a millisecond left to the browser's
+        // quickest turns would spin through it. The paced loop keeps its absolute deadlines.
+        const int64_t millis = (std::max<int64_t>(wake - now, 0) + 999) / 1000;
+        page_wait(static_cast<double>(millis), forInput ? 1 : 0);
     }
 }
 

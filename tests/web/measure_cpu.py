@@ -6,8 +6,10 @@ in a change note.
 
     python3 tests/web/measure_cpu.py [--site build/web/site] [--seconds 10]
 
-The phases: a static page and an empty requestAnimationFrame loop (the floor and what a page
-that draws every frame costs), then the game at the prompt, the mission text, in play (the
+The phases: a static page, an empty requestAnimationFrame loop and a page that only blinks a
+cursor on a canvas (the floor, what a page that draws every frame costs, and what the text
+console's blinking cursor costs by itself), a page that only listens for gamepads (the
+browser's own polling of the devices, which the page needs for a pad plugged in), then the game at the prompt, the mission text, in play (the
 player steering and firing now and then), paused, and at the result line.
 """
 
@@ -88,8 +90,9 @@ def process_kind(pid: int) -> str:
             words = file.read().split(b"\0")
     except FileNotFoundError:
         return "gone"
-    kinds = [w.decode() for w in words if w.startswith(b"--type=") or w.startswith(b"--utility-sub-type=")]
-    return " ".join(kinds) or "browser"
+    kinds = [w.decode() for w in words
+             if w.startswith(b"--type=") or w.startswith(b"--utility-sub-type=")]
+    return "%d %s" % (pid, " ".join(kinds) or words[0].decode(errors="replace"))
 
 
 def main() -> int:
@@ -123,8 +126,21 @@ def main() -> int:
         browser.navigate("data:text/html,<script>(function f(){requestAnimationFrame(f)})()"
                          "</script><p>An empty frame loop.</p>")
         phase("empty frame loop")
+        # What the text console's cursor alone costs: a canvas of the page's size with two
+        # lines of it changed at the cursor's pace, 3.75 times a second.
+        browser.navigate(
+            "data:text/html,<canvas id=c width=640 height=350 style='width:960px;"
+            "image-rendering:pixelated'></canvas><script>var x=document.getElementById('c')"
+            ".getContext('2d'),on=0;setInterval(function(){on^=1;x.fillStyle=on?'#aaa':'#000';"
+            "x.fillRect(0,26,8,2)},267)</script>")
+        phase("a blinking cursor")
+        # What the browser's polling of the gamepads costs once a page listens for them.
+        browser.navigate("data:text/html,<script>addEventListener('gamepadconnected',"
+                         "function(){})</script><p>Listening for gamepads.</p>")
+        phase("listening for pads")
 
-        browser.navigate(server.url)
+        # A game that no depth charge cuts short while it is measured.
+        browser.navigate(server.url + "?seed=2")
         screen_has("Beschleuniger")
         phase("prompt")
         browser.type_text("0\r")
