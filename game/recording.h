@@ -60,6 +60,10 @@ Recording ParseRecording(std::string_view text, std::string_view fileName);
 // Reads the named file; a file that cannot be read, one that is no regular file (a device, a
 // pipe) and one larger than kMaxRecordingBytes are RecordingErrors too, read no further.
 Recording ReadRecordingFile(const std::string& path);
+// The whole text of a file that must be small, with the checks of ReadRecordingFile; `what`
+// names what it should be in messages ("a recording").
+std::string ReadBoundedFile(const std::string& path, std::uintmax_t maxBytes,
+                            std::string_view what);
 
 // One TICK:KEY word of a key script or a recording. KEY is Enter, Esc, Backspace, Tab, Space,
 // ext:N (an extended key with scan code N), code:N (the single code N) or one character. On a

@@ -37,6 +37,10 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
          "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
         {"version 0", "brakmor-recording 0\n",
          "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
+        {"version 01", "brakmor-recording 01\n",
+         "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
+        {"a byte order mark and then no recording", "\xEF\xBB\xBFhello\n",
+         "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
         {"newer version", "brakmor-recording 2\nwhatever comes in version 2\n",
          "game.rec:1: a recording of format version 2, newer than this Brakmor reads (version 1)"},
         {"cut off in the first line", "brakmor-rec", "game.rec:1: cut off in the middle of a line"},
@@ -55,6 +59,11 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
         {"a prompt longer than a console line",
          "brakmor-recording 1\nprompt " + std::string(127, '1') + "\nseed 7\npace 100\n",
          "game.rec:2: the prompt line is longer than the console's 126 characters"},
+        // The number input passes over blank lines, so no game ended its prompt with one.
+        {"an empty prompt line", "brakmor-recording 1\nprompt \nseed 7\npace 100\n",
+         "game.rec:2: the prompt line is blank, and a blank line does not end the prompt"},
+        {"a blank prompt line", "brakmor-recording 1\nprompt  \t \nseed 7\npace 100\n",
+         "game.rec:2: the prompt line is blank, and a blank line does not end the prompt"},
         {"a seed that is no number", "brakmor-recording 1\nprompt 0\nseed x\npace 100\n",
          "game.rec:3: expected \"seed\" and a number from 0 to 4294967295"},
         {"a seed beyond 32 bits", "brakmor-recording 1\nprompt 0\nseed 4294967296\npace 100\n",
@@ -68,6 +77,13 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
         {"a key line without a key", kHeader + "12\n", "game.rec:5: '12' is not TICK:KEY"},
         {"a key line with a bad key", kHeader + "5:nonsense\n",
          "game.rec:5: 'nonsense' is not a key name or one character"},
+        // Bytes that are no text are quoted escaped, so the message itself is clean text.
+        {"a key that is no UTF-8", kHeader + "5:\xFF\n",
+         "game.rec:5: '\\xFF' is not a key name or one character"},
+        {"a key that is a control code", kHeader + "5:\x1B[2J\n",
+         "game.rec:5: '\\x1B[2J' is not a key name or one character"},
+        {"a tick that is no UTF-8", kHeader + "\xC3(:d\n",
+         "game.rec:5: '\\xC3(:d' has no tick number of 1 or more"},
         {"a scan code beyond a byte", kHeader + "5:ext:256\n",
          "game.rec:5: '5:ext:256' needs a scan code 0 to 255"},
         {"ticks going back", kHeader + "9:d\n5:a\n",
@@ -155,6 +171,8 @@ TEST(RecordingFormat, ReadsHeaderKeysCommentsAndTheEnd) {
     RecordingWriter(written).Begin(recording.promptLine, recording.seed, 250);
     EXPECT_EQ(ParseRecording(written.str(), "again.rec").promptLine, recording.promptLine);
     EXPECT_FALSE(ParseRecording(kHeader, "game.rec").endTick.has_value());
+    // A byte order mark before the first line, as some editors write, is passed over.
+    EXPECT_EQ(ParseRecording("\xEF\xBB\xBF" + text, "game.rec"), recording);
 }
 
 TEST(KeyWords, EveryCodeAndExtendedKeyReadsBackAsItsName) {

@@ -50,12 +50,18 @@ public:
     // Reads the stored file; false (with a message) if it cannot be used. Writing needs no file,
     // but keeps the screen ticks of one that is there.
     bool Load(std::optional<int32_t> knownLastTick) {
-        std::ifstream in(file_, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
+        std::error_code ignored;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file_, ignored))) {
+            // The checks of a recording: a regular file of a bounded size, or nothing is read.
+            std::string text;
             try {
-                stored_ = ParseGolden(text.str(), file_.string());
+                text = ReadBoundedFile(file_.string(), kMaxGoldenBytes, "a golden file");
+            } catch (const RecordingError& error) {
+                std::cerr << "brakmor-run: " << error.what() << "\n";
+                return false;
+            }
+            try {
+                stored_ = ParseGolden(text, file_.string());
             } catch (const GoldenError& error) {
                 if (!write_) {
                     std::cerr << "brakmor-run: " << error.what() << "\n";
