@@ -85,6 +85,13 @@ public:
     LoopRecording(const LoopRecording&) = delete;
     LoopRecording& operator=(const LoopRecording&) = delete;
 
+    // The recording begins once the first tick has run.
+    void Played(int32_t playedTick) {
+        lastTickPlayed = playedTick;
+        if (recorder_ != nullptr)
+            recorder_->TickPlayed(playedTick);
+    }
+
     int32_t tick = 0;
     int32_t lastTickPlayed = 0;
 
@@ -116,7 +123,7 @@ void GameLoop(Machine& machine, const RunOptions& options) {
             options.observer->BeforeTick(machine, tick);
         GameTick(machine);
         DrawClockFigure(machine);
-        recording.lastTickPlayed = tick;
+        recording.Played(tick);
         if (options.observer != nullptr)
             options.observer->AfterTick(machine, tick);
         if (game.clock < kClockEndBelowTenths || game.score > kEndingScore) {

@@ -1,6 +1,7 @@
 // The recording format: its reader, its writer and the key words it shares with --keys.
 #include "game/recording.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -419,29 +420,103 @@ std::optional<std::string> RecordingPathProblem(const std::filesystem::path& pat
         (path.has_parent_path() ? path.parent_path() : std::filesystem::path(".")) / "";
     if (::access((there ? path : folder).c_str(), there ? W_OK : W_OK | X_OK) != 0)
         return std::strerror(errno);
+    // A regular file is written over only if it holds nothing yet or a recording. A pipe or a
+    // device keeps nothing that a recording could destroy.
+    if (there && std::filesystem::is_regular_file(path, ignored)) {
+        const RegularFile file = OpenRegularFile(path.c_str());
+        if (file.fd < 0)
+            return std::strerror(file.error != 0 ? file.error : EINVAL);
+        char start[64];
+        ssize_t got = 0;
+        do {
+            got = ::read(file.fd, start, sizeof start);
+        } while (got < 0 && errno == EINTR);
+        const int error = errno;
+        ::close(file.fd);
+        if (got < 0)
+            return std::strerror(error);
+        std::string_view text(start, static_cast<size_t>(got));
+        if (text.starts_with(kUtf8ByteOrderMark))
+            text.remove_prefix(kUtf8ByteOrderMark.size());
+        const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
+        const std::string prefix = std::string(kRecordingFormat) + " ";
+        int version = 0;
+        const bool formatLine = firstLine.starts_with(prefix) && firstLine.size() < text.size() &&
+                                ParseNumber(firstLine.substr(prefix.size()), version) &&
+                                firstLine[prefix.size()] != '0';
+        if (got > 0 && !formatLine)
+            return "it is no recording, and only a recording is written over";
+    }
     return std::nullopt;
 }
 
 RecordingWriter::RecordingWriter(const std::filesystem::path& path)
     : path_(std::filesystem::absolute(path)) {}
 
+RecordingWriter::~RecordingWriter() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 void RecordingWriter::WriteLine(const std::string& line) {
-    if (out_ == nullptr)
+    if (!begun_) {
+        held_ += line;
+        held_ += '\n';
         return;
-    *out_ << line << '\n';
-    out_->flush();
+    }
+    if (out_ != nullptr) {
+        *out_ << line << '\n';
+        out_->flush();
+        return;
+    }
+    if (fd_ < 0)
+        return;  // the file could not be made, or a write failed: the rest is lost too
+    std::string bytes = line + '\n';
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const ssize_t done = ::write(fd_, rest.data(), rest.size());
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            error_ = done < 0 ? errno : EIO;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        rest.remove_prefix(static_cast<size_t>(done));
+    }
 }
 
 void RecordingWriter::Begin(std::string_view promptLine, uint32_t seed, int32_t ticksPerSecond) {
-    if (!path_.empty() && out_ == nullptr) {
-        file_.open(path_, std::ios::binary | std::ios::trunc);
-        out_ = &file_;
-    }
     WriteLine(std::string(kRecordingFormat) + " " + std::to_string(kRecordingVersion));
     WriteLine("prompt " + PromptToUtf8(promptLine));
     WriteLine("seed " + std::to_string(seed));
     WriteLine("pace " + std::to_string(ticksPerSecond));
+    headerWritten_ = true;
+}
+
+void RecordingWriter::TickPlayed(int32_t tick) {
+    if (begun_ || !headerWritten_ || tick < 1)
+        return;
     begun_ = true;
+    if (out_ == nullptr) {
+        // Never waits: a pipe with no reader fails with ENXIO instead of holding the game.
+        do {
+            fd_ =
+                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    std::string held = std::move(held_);
+    held_.clear();
+    held.pop_back();  // WriteLine adds the last line end again
+    WriteLine(held);
 }
 
 void RecordingWriter::FlushPendingPrefix() {
@@ -452,7 +527,7 @@ void RecordingWriter::FlushPendingPrefix() {
 }
 
 void RecordingWriter::KeyRead(int32_t tick, uint8_t code) {
-    if (!begun_ || ended_)
+    if (!headerWritten_ || ended_)
         return;
     if (pendingPrefixTick_) {
         // An extended key's scan code is read by the tick after its 0: together they are one
@@ -472,15 +547,24 @@ void RecordingWriter::KeyRead(int32_t tick, uint8_t code) {
 }
 
 void RecordingWriter::End(int32_t lastTick) {
-    if (!begun_ || ended_)
+    if (!headerWritten_ || ended_)
         return;
+    TickPlayed(lastTick);
+    ended_ = true;
+    if (!begun_)
+        return;  // no tick ran: there is no recording, and the path stays as it was
     FlushPendingPrefix();
     WriteLine("end " + std::to_string(lastTick));
-    ended_ = true;
 }
 
 bool RecordingWriter::failed() const {
-    return out_ != nullptr && out_->fail();
+    return out_ != nullptr ? out_->fail() : error_ != 0;
+}
+
+std::string RecordingWriter::failure() const {
+    if (out_ != nullptr)
+        return out_->fail() ? "the stream failed" : "";
+    return error_ != 0 ? std::strerror(error_) : "";
 }
 
 }  // namespace brakmor

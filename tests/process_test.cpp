@@ -228,20 +228,38 @@ TEST(Process, ABadRecordingIsReportedAndNothingElseHappens) {
     }
 }
 
-TEST(Process, AGameEndedAtThePromptLeavesTheRecordingPathAsItWas) {
+TEST(Process, AGameEndedBeforeItsFirstTickLeavesTheRecordingPathAsItWas) {
     ScratchFolder folder;
-    std::ofstream("target.txt") << "keep";
-    std::filesystem::create_symlink("target.txt", "link.rec");
+    const std::string kept = "brakmor-recording 1\nprompt 0\nseed 1\npace 100\n1:d\nend 9\n";
+    std::ofstream("target.rec") << kept;
+    std::filesystem::create_symlink("target.rec", "link.rec");
     ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);  // opened, it would wait for a reader
-    for (const char* path : {"link.rec", "pipe.rec", "new.rec"}) {
-        SCOPED_TRACE(path);
-        const Outcome outcome = RunRunner({"--record", path, "--prompt", "x"});
-        EXPECT_EQ(outcome.status, 106);
-        EXPECT_EQ(outcome.err, "brakmor-run: nothing recorded to " + std::string(path) +
-                                   ": the game ended before it began\n");
+    // Ended at the prompt, and ended after it by a missing picture.
+    const std::pair<std::vector<std::string>, int> ends[] = {
+        {{"--prompt", "x"}, 106},
+        {{"--seed", "1", "--data", "no-bang"}, 2},
+    };
+    std::filesystem::create_directory("no-bang");
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().extension() == ".dat" && entry.path().filename() != "Bang.dat")
+            std::filesystem::copy_file(entry.path(), "no-bang" / entry.path().filename());
+    }
+    for (const auto& [arguments, status] : ends) {
+        for (const char* path : {"link.rec", "pipe.rec", "new.rec", "target.rec"}) {
+            SCOPED_TRACE(arguments[0] + " " + path);
+            std::vector<std::string> words = {"--record", path};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            const Outcome outcome = RunRunner(words);
+            EXPECT_EQ(outcome.status, status);
+            EXPECT_NE(outcome.err.find("brakmor-run: nothing recorded to " + std::string(path) +
+                                       ": the game ended before its first tick, and the path "
+                                       "is as it was\n"),
+                      std::string::npos)
+                << outcome.err;
+        }
     }
     EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
-    EXPECT_EQ(Slurp("target.txt"), "keep");
+    EXPECT_EQ(Slurp("target.rec"), kept);
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.rec"));
     EXPECT_FALSE(std::filesystem::exists("new.rec"));
 }

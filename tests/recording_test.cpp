@@ -168,7 +168,9 @@ TEST(RecordingFormat, ReadsHeaderKeysCommentsAndTheEnd) {
     EXPECT_EQ(recording.endTick, 41);
 
     std::ostringstream written;
-    RecordingWriter(written).Begin(recording.promptLine, recording.seed, 250);
+    RecordingWriter writer(written);
+    writer.Begin(recording.promptLine, recording.seed, 250);
+    writer.TickPlayed(1);
     EXPECT_EQ(ParseRecording(written.str(), "again.rec").promptLine, recording.promptLine);
     EXPECT_FALSE(ParseRecording(kHeader, "game.rec").endTick.has_value());
     // A byte order mark before the first line, as some editors write, is passed over.
@@ -206,43 +208,110 @@ std::string FileText(const std::filesystem::path& path) {
     return text.str();
 }
 
-TEST(Recording, TheFileIsMadeOnlyWhenTheGameBegins) {
+TEST(Recording, TheFileIsMadeOnlyOnceTheFirstTickHasRun) {
     ScratchFolder folder(false);
-    std::ofstream("kept.rec") << "keep";
+    const std::string kept = kHeader + "1:d\nend 5\n";
+    std::ofstream("kept.rec") << kept;
     std::filesystem::create_symlink("kept.rec", "link.rec");
     ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);
     std::filesystem::create_directory("folder");
     for (const char* path : {"new.rec", "kept.rec", "link.rec", "pipe.rec"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(RecordingPathProblem(path), std::nullopt);
-        {
-            // A game ended at the prompt: nothing made, nothing emptied, nothing removed.
+        for (const bool headerWritten : {false, true}) {
+            // A game ended at the prompt, or after it but before its first tick (a picture
+            // missing, the window closed at the mission text): nothing made, emptied, removed.
             RecordingWriter writer{std::filesystem::path(path)};
+            if (headerWritten) {
+                writer.Begin("0", 7, 100);
+                writer.KeyRead(1, 'd');  // read by a first tick that was broken off
+            }
             writer.End(0);
             EXPECT_FALSE(writer.begun());
             EXPECT_FALSE(writer.failed());
         }
         EXPECT_EQ(std::filesystem::exists(path), std::string(path) != "new.rec");
-        EXPECT_EQ(FileText("kept.rec"), "keep");
+        EXPECT_EQ(FileText("kept.rec"), kept);
         EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
         EXPECT_TRUE(std::filesystem::is_fifo("pipe.rec"));
     }
-    // The path is taken from the folder current when the writer is made.
+    // The path is taken from the folder current when the writer is made; the file is there,
+    // header and all, as soon as the first tick has run.
     {
         RecordingWriter writer{std::filesystem::path("link.rec")};
         std::filesystem::current_path("folder");
         writer.Begin("0", 7, 100);
+        writer.KeyRead(1, 'a');
+        EXPECT_EQ(FileText("../kept.rec"), kept);
+        writer.TickPlayed(1);
+        EXPECT_TRUE(writer.begun());
+        EXPECT_EQ(FileText("../kept.rec"), kHeader + "1:a\n");
         writer.End(1);
         EXPECT_FALSE(writer.failed());
         std::filesystem::current_path("..");
     }
     EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
-    EXPECT_EQ(FileText("kept.rec"), kHeader + "end 1\n");
+    EXPECT_EQ(FileText("kept.rec"), kHeader + "1:a\nend 1\n");
     EXPECT_FALSE(std::filesystem::exists("folder/link.rec"));
+}
 
-    EXPECT_EQ(RecordingPathProblem("folder"), "Is a directory");
-    EXPECT_EQ(RecordingPathProblem("no/such/folder/game.rec"), "No such file or directory");
-    EXPECT_EQ(RecordingPathProblem("kept.rec/game.rec"), "Not a directory");
+// Only a recording (or nothing) is written over: never a picture or any other file, which a
+// mistyped --record would otherwise destroy.
+TEST(Recording, APathIsRefusedUnlessItIsFreeEmptyOrARecording) {
+    ScratchFolder folder(false);
+    std::filesystem::create_directory("folder");
+    const std::pair<const char*, std::string> files[] = {
+        {"recording.rec", kHeader + "end 1\n"},
+        {"newer.rec", "brakmor-recording 2\r\n"},
+        {"marked.rec", "\xEF\xBB\xBF" + kHeader},
+        {"empty.rec", ""},
+        {"Bang.dat", std::string("\x64\x00\x32\x00\x00\xff", 6)},
+        {"notes.txt", "brakmor-recording 1 is the first line of a recording\n"},
+        {"leading-zero.rec", "brakmor-recording 01\n"},
+        {"cut.rec", "brakmor-recording 1"},
+    };
+    for (const auto& [name, text] : files)
+        std::ofstream(name, std::ios::binary) << text;
+    const std::string notRecording = "it is no recording, and only a recording is written over";
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"absent.rec", std::nullopt},
+        {"recording.rec", std::nullopt},
+        {"newer.rec", std::nullopt},
+        {"marked.rec", std::nullopt},
+        {"empty.rec", std::nullopt},
+        {"/dev/null", std::nullopt},  // keeps nothing a recording could destroy
+        {"Bang.dat", notRecording},
+        {"notes.txt", notRecording},
+        {"leading-zero.rec", notRecording},
+        {"cut.rec", notRecording},
+        {"folder", "Is a directory"},
+        {"no/such/folder/game.rec", "No such file or directory"},
+        {"recording.rec/game.rec", "Not a directory"},
+    };
+    for (const auto& [path, problem] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(RecordingPathProblem(path), problem);
+    }
+}
+
+// A file that cannot take the recording is a failure the programs report, with the reason.
+TEST(Recording, AFileThatCannotBeWrittenIsAFailureWithItsReason) {
+    ScratchFolder folder(false);
+    ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        {"/dev/full", "No space left on device"},
+        {"pipe.rec", "No such device or address"},  // no reader: opening never waits for one
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        RecordingWriter writer{std::filesystem::path(path)};
+        writer.Begin("0", 7, 100);
+        writer.TickPlayed(1);
+        writer.End(1);
+        EXPECT_TRUE(writer.begun());
+        EXPECT_TRUE(writer.failed());
+        EXPECT_EQ(writer.failure(), reason);
+    }
 }
 
 // A game played on the headless host and recorded; the recording's text and the final state.
