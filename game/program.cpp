@@ -85,6 +85,13 @@ public:
     LoopRecording(const LoopRecording&) = delete;
     LoopRecording& operator=(const LoopRecording&) = delete;
 
+    // The loop ended as the game ends: keys still waiting go to the result line, and into the
+    // recording, so that its replay reads them there too.
+    void LoopEnded() {
+        if (recorder_ != nullptr)
+            recorder_->KeysLeft(lastTickPlayed, crt_.WaitingCodes());
+    }
+
     // The recording begins once the first tick has run.
     void Played(int32_t playedTick) {
         lastTickPlayed = playedTick;
@@ -127,9 +134,11 @@ void GameLoop(Machine& machine, const RunOptions& options) {
         if (options.observer != nullptr)
             options.observer->AfterTick(machine, tick);
         if (game.clock < kClockEndBelowTenths || game.score > kEndingScore) {
+            recording.LoopEnded();
             return;
         }
         if (replay != nullptr && replay->endTick == tick) {
+            recording.LoopEnded();
             return;  // the recorded game was broken off here
         }
         const int64_t now = host.NowMicros();

@@ -546,6 +546,19 @@ void RecordingWriter::KeyRead(int32_t tick, uint8_t code) {
     WriteLine(std::to_string(tick) + ":" + KeyName(std::string(1, static_cast<char>(code))));
 }
 
+void RecordingWriter::KeysLeft(int32_t lastTick, std::string_view codes) {
+    if (!headerWritten_ || ended_ || codes.empty())
+        return;
+    FlushPendingPrefix();
+    // The replay types the same codes in the same order; a 0 and the code after it are named
+    // as the extended key they make.
+    while (!codes.empty()) {
+        const size_t length = codes.size() >= 2 && codes[0] == '\0' ? 2 : 1;
+        WriteLine(std::to_string(lastTick) + ":" + KeyName(codes.substr(0, length)));
+        codes.remove_prefix(length);
+    }
+}
+
 void RecordingWriter::End(int32_t lastTick) {
     if (!headerWritten_ || ended_)
         return;

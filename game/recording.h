@@ -100,6 +100,9 @@ public:
     void KeyRead(int32_t tick, uint8_t code);
     // The game's tick `tick` has run; the first one begins the recording.
     void TickPlayed(int32_t tick);
+    // Codes that had reached the game and were still unread when its loop ended: the result
+    // line reads them, so a replay types them with the keys of the last tick.
+    void KeysLeft(int32_t lastTick, std::string_view codes);
     // The game ended (or was broken off) after `lastTick`, 0 if it played none.
     void End(int32_t lastTick);
 

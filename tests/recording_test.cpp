@@ -414,6 +414,41 @@ TEST(Recording, AGameBrokenOffEndsWithItsLastWholeTickAndReplaysToIt) {
     EXPECT_EQ(replayed.states, played.states);
 }
 
+// Keys still waiting when the game ends are read by the result line; the recording keeps them
+// at the last tick, so that its replay ends as the game did. A lone 0 there takes the runner's
+// one closing Enter as its scan code, and the run ends as one left waiting (255).
+TEST(Recording, KeysLeftAtTheEndAreKeptSoTheReplayEndsAlike) {
+    struct Case {
+        const char* name;
+        std::string codes;  // all before tick 5, whose key step reads the first
+        std::string keptLines;
+        int status;
+    };
+    const Case cases[] = {
+        {"Esc and a lone 0", std::string("\x1b\0", 2), "5:Esc\n5:code:0\n", 255},
+        {"Esc, a letter and a lone 0",
+         std::string("\x1b"
+                     "a\0",
+                     3),
+         "5:Esc\n5:a\n5:code:0\n", 255},
+        {"Esc and Enter", "\x1b\r", "5:Esc\n5:Enter\n", 0},
+        {"Esc, an arrow and Enter", std::string("\x1b\0M\r", 4), "5:Esc\n5:ext:77\n5:Enter\n", 0},
+        {"Esc alone", "\x1b", "5:Esc\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRun run;
+        run.keys = {{5, c.codes}};
+        const Recorded played = RecordGame(run, "0");
+        EXPECT_EQ(played.status, c.status);
+        EXPECT_TRUE(played.text.ends_with("pace 100\n" + c.keptLines + "end 5\n")) << played.text;
+        GameRun replay;
+        const Recorded replayed = ReplayGame(ParseRecording(played.text, "game.rec"), replay);
+        EXPECT_EQ(replayed.status, played.status);
+        EXPECT_EQ(replayed.finalState, played.finalState);
+    }
+}
+
 TEST(Replay, TheKeyboardGivesOnlyEscWhileItPlays) {
     const Recording recording = ParseRecording(kHeader + "1:d\nend 200\n", "game.rec");
     GameRun untouched;
