@@ -68,8 +68,8 @@ size_t Utf8CharacterLength(std::string_view text) {
                     : lead >= 0xE0 && lead < 0xF0 ? 3
                     : lead >= 0xF0 && lead < 0xF5 ? 4
                                                   : 0;
-    if (length == 0 || length > text.size())
-        return 0;
+    if (length <= 1 || length > text.size())
+        return length <= 1 ? length : 0;
     for (size_t i = 1; i < length; ++i) {
         if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80)
             return 0;
@@ -146,6 +146,18 @@ std::optional<std::string> PromptFromUtf8(std::string_view utf8) {
     return out;
 }
 
+// The version a first line names, "brakmor-recording N" with N written plainly (no sign, no
+// leading zero), or nothing.
+std::optional<int> FormatVersion(std::string_view line) {
+    const std::string prefix = std::string(kRecordingFormat) + " ";
+    int version = 0;
+    if (!line.starts_with(prefix) || !ParseNumber(line.substr(prefix.size()), version) ||
+        version < 1 || line[prefix.size()] == '0') {
+        return std::nullopt;
+    }
+    return version;
+}
+
 class Reader {
 public:
     Reader(std::string_view text, std::string_view fileName) : text_(text), file_(fileName) {}
@@ -192,15 +204,11 @@ private:
             std::string(kRecordingFormat) + " " + std::to_string(kRecordingVersion);
         if (!complete && !line.empty() && std::string_view(expected).starts_with(line))
             Fail(1, "cut off in the middle of a line");
-        const std::string prefix = std::string(kRecordingFormat) + " ";
-        int version = 0;
-        // The version as it is written, without leading zeros: "01" is no version.
-        if (!line.starts_with(prefix) || !ParseNumber(line.substr(prefix.size()), version) ||
-            version < 1 || line[prefix.size()] == '0') {
+        const std::optional<int> version = FormatVersion(line);
+        if (!version)
             Fail(1, "not a Brakmor recording: its first line must be \"" + expected + "\"");
-        }
-        if (version > kRecordingVersion) {
-            Fail(1, "a recording of format version " + std::to_string(version) +
+        if (*version > kRecordingVersion) {
+            Fail(1, "a recording of format version " + std::to_string(*version) +
                         ", newer than this Brakmor reads (version " +
                         std::to_string(kRecordingVersion) + ")");
         }
@@ -438,13 +446,10 @@ std::optional<std::string> RecordingPathProblem(const std::filesystem::path& pat
         std::string_view text(start, static_cast<size_t>(got));
         if (text.starts_with(kUtf8ByteOrderMark))
             text.remove_prefix(kUtf8ByteOrderMark.size());
-        const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
-        const std::string prefix = std::string(kRecordingFormat) + " ";
-        int version = 0;
-        const bool formatLine = firstLine.starts_with(prefix) && firstLine.size() < text.size() &&
-                                ParseNumber(firstLine.substr(prefix.size()), version) &&
-                                firstLine[prefix.size()] != '0';
-        if (got > 0 && !formatLine)
+        // The first line, whole: one cut off by the end of what was read is no format line.
+        const size_t lineEnd = text.find_first_of("\r\n");
+        if (got > 0 && (lineEnd == std::string_view::npos ||
+                        !FormatVersion(text.substr(0, lineEnd)).has_value()))
             return "it is no recording, and only a recording is written over";
     }
     return std::nullopt;
