@@ -82,6 +82,12 @@ int main(int argc, char** argv) {
            "up), Ctrl+C, Alt+Enter, pause and screenshot")
         ->option_text("FILE")
         ->excludes(recordOption);
+    std::optional<uint32_t> seed;
+    app.add_option("--seed", seed,
+                   "Play the fleet of the random seed N (0 to 4294967295, the number a "
+                   "recording's seed line holds) instead of one from the time of day")
+        ->type_name("N")
+        ->excludes("--replay");
     bool printState = false;
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
@@ -110,6 +116,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
                      extra.c_str());
     }
+    options.seed = seed;
     std::optional<brakmor::Recording> replay;
     if (!replayPath.empty()) {
         try {
