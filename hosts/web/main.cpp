@@ -98,7 +98,11 @@ private:
     WebHost& host_;
 };
 
+// Both live as long as the page: after the end its tests still read the screen, which the
+// host reaches through the machine's video memory. The machine comes second, so that at an exit
+// it goes first and the host never points into a freed machine.
 std::unique_ptr<WebHost> host;
+std::unique_ptr<Machine> machine;
 
 // The recording the page gave, read by the game's own reader under the name the player knows
 // (the file's, or the link's); the page keeps it below the reader's size limit.
@@ -137,8 +141,8 @@ int main(int argc, char** argv) {
     PageScript script(*host);
     script.AddKeys(options.keys);
     script.lastTick = options.lastTick;
-    auto machine = std::make_unique<Machine>(*host);
-    host->SetMusicIdleCheck([&machine] { return machine->music.IsIdle(); });
+    machine = std::make_unique<Machine>(*host);
+    host->SetMusicIdleCheck([] { return machine->music.IsIdle(); });
     RunOptions run;
     run.seed = options.seed;
     run.replay = replay ? &*replay : nullptr;

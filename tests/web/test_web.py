@@ -697,10 +697,15 @@ class Desktop(PageTest):
             with open(os.path.join(SITE, "icon-%d.png" % size), "rb") as icon:
                 width, height, rgb = decode_png(icon.read())
             self.assertEqual((width, height), (size, size))
-            # The frame is light and the middle the sea's blue: seen on dark and light pages.
-            self.assertGreater(sum(rgb[0:3]), 400, "a light frame")
-            middle = (size // 6 * size + size // 2) * 3
-            self.assertEqual(rgb[middle:middle + 3], b"\x00\x00\xaa", "sea blue inside")
+            # Light sea and a dark rim and hull: it shows on a dark page and on a light one.
+            shades = {sum(rgb[i:i + 3]) for i in range(0, len(rgb), 3)}
+            self.assertGreater(max(shades), 500, "something light in the icon")
+            self.assertLess(min(shades), 150, "something dark in the icon")
+        for selector in ("link[rel=icon][sizes='16x16']", "link[rel=icon][sizes='32x32']",
+                         "link[rel=apple-touch-icon]", "link[rel=manifest]"):
+            href = self.browser.evaluate("document.querySelector(%s).href" % json.dumps(selector))
+            self.assertEqual(self.browser.evaluate(
+                "fetch(%s).then(function (r) { return r.status; })" % json.dumps(href)), 200)
         self.save_screenshot("desktop-prompt.png")
         # The sound settings stay for the next visit.
         self.browser.evaluate("document.getElementById('volume').value = '30';"
