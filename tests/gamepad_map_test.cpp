@@ -178,32 +178,37 @@ TEST(PadContextOf, ComesFromTheScreenAndWhatTheConsoleReads) {
     EXPECT_EQ(PadContextOf(false, ConsoleWait::NumberTyped), PadContext::NumberTyped);
 }
 
-// The browser's standard mapping (the Gamepad API's own figure of a pad) in the map's terms.
+// The browser's standard mapping (the Gamepad API's own figure of a pad): what each of its
+// buttons types in play, pressed on a fresh pad.
 TEST(GamepadMap, ReadsTheBrowsersStandardMapping) {
-    const std::vector<std::optional<PadButton>> buttons = {
-        PadButton::A,
-        PadButton::B,
-        PadButton::X,
-        PadButton::Y,
-        PadButton::LeftShoulder,
-        PadButton::RightShoulder,
-        std::nullopt,
-        std::nullopt,
-        PadButton::Back,
-        PadButton::Start,
-        PadButton::LeftStick,
-        PadButton::RightStick,
-        PadButton::DpadUp,
-        PadButton::DpadDown,
-        PadButton::DpadLeft,
-        PadButton::DpadRight,
-        PadButton::Guide,
+    struct Case {
+        int index;
+        std::string typed;  // "" for nothing, "|" for a pause, "-" for no control at all
     };
-    for (size_t index = 0; index < buttons.size(); ++index) {
-        EXPECT_EQ(StandardGamepadButton(static_cast<int>(index)), buttons[index]) << index;
+    const std::vector<Case> cases = {
+        {0, "\r"},    // A, the bottom face button, fires
+        {1, "w"},     // B, the right one, stops
+        {2, ""},      // X
+        {4, ""},      // the left shoulder
+        {6, "-"},     // the left trigger: an axis to the map, a button to the browser
+        {7, "-"},     // the right trigger
+        {8, "\x1b"},  // Back (Select) gives up
+        {9, "|"},     // Start pauses
+        {14, "a"},    // the D-pad's left
+        {15, "d"},    // and right
+        {16, ""},     // the guide button belongs to the system
+        {17, "-"},    // past the standard buttons
+        {-1, "-"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PadButton> button = StandardGamepadButton(c.index);
+        if (!button) {
+            EXPECT_EQ(c.typed, "-") << c.index;
+            continue;
+        }
+        GamepadMap map;
+        EXPECT_EQ(Typed(map, {Down(*button)}, PadContext::Play), c.typed) << c.index;
     }
-    EXPECT_EQ(StandardGamepadButton(17), std::nullopt);
-    EXPECT_EQ(StandardGamepadButton(-1), std::nullopt);
     EXPECT_EQ(StandardGamepadAxis(0), PadAxis::LeftX);
     EXPECT_EQ(StandardGamepadAxis(1), PadAxis::LeftY);
     EXPECT_EQ(StandardGamepadAxis(4), std::nullopt);
