@@ -1,6 +1,6 @@
 // Brakmor in a browser page: builds the machine on the web host and runs the program; its end
-// (the exit status, and any report on standard output) is shown on the page, where a reload
-// starts a new game.
+// (the result, or any report on standard output) is shown on the page, whose "Nochmal spielen"
+// runs the program again on a fresh host and machine, in the same page.
 //
 // The page passes its address's query as arguments, for the browser tests only:
 //   seed=N          the random seed instead of one from the time of day
@@ -36,6 +36,9 @@ namespace {
 // clang-format off
 EM_JS(void, page_ended, (int status, const char* stateJson), {
     Module.brakmorPage.ended(status, stateJson ? UTF8ToString(stateJson) : null);
+});
+EM_ASYNC_JS(void, page_wait_for_again, (), {
+    await Module.brakmorPage.waitForAgain();
 });
 // clang-format on
 
@@ -115,10 +118,8 @@ std::optional<Recording> ReadReplay(const TestOptions& options) {
     return ParseRecording(text, options.replayName);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const TestOptions options = ParseOptions(argc, argv);
+// One run of the program, from start-up to its end on the page.
+void PlayOnce(const TestOptions& options) {
     std::optional<Recording> replay;
     if (!options.replayPath.empty()) {
         try {
@@ -127,13 +128,17 @@ int main(int argc, char** argv) {
             // Refused as the desktop refuses it: the reader's message, and nothing played.
             std::fprintf(stderr, "brakmor: %s\n", error.what());
             page_ended(2, nullptr);
-            return 2;
+            return;
         }
     }
     std::optional<RecordingWriter> recorder;
     if (!options.recordPath.empty() && !replay) {
+        // A game that ends at the prompt leaves no recording, not the last game's.
+        std::error_code ignored;
+        std::filesystem::remove(options.recordPath, ignored);
         recorder.emplace(std::filesystem::path(options.recordPath));
     }
+    machine.reset();  // the last run's, which pointed into the last host
     host = std::make_unique<WebHost>();
     if (options.keepSound) {
         host->KeepSound();
@@ -162,7 +167,17 @@ int main(int argc, char** argv) {
     // The page tells the end in words from the final state.
     const std::string state = GameStateJson(machine->game);
     page_ended(status, state.c_str());
-    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TestOptions options = ParseOptions(argc, argv);
+    for (;;) {
+        PlayOnce(options);
+        page_wait_for_again();
+        options.replayPath.clear();  // a new game after a replay
+    }
 }
 
 extern "C" {

@@ -17,7 +17,7 @@ Module.brakmorPage = (function () {
     var ended = false;
     var paused = false;
     var earlyKeys = [];    // typed before the program was there to take them
-    var listeners = { ended: [], context: [], paused: [] };
+    var listeners = { ended: [], context: [], paused: [], again: [] };
 
     function on(name, listener) { listeners[name].push(listener); }
     function tell(name, value) {
@@ -209,10 +209,30 @@ Module.brakmorPage = (function () {
         document.getElementById('again').focus();
     }
 
-    // A new game: the page again, without a recording it was given.
+    // A new game: the program, waiting after its end, runs again in this page. A page whose
+    // program never ran (a link that held no recording) loads afresh.
+    var againWanted = null;  // resolves the program's wait for a new game
+    function waitForAgain() {
+        return new Promise(function (resolve) { againWanted = resolve; });
+    }
     function again() {
-        history.replaceState(null, '', location.pathname + location.search);
-        location.reload();
+        if (!againWanted) {
+            history.replaceState(null, '', location.pathname + location.search);
+            location.reload();
+            return;
+        }
+        ended = false;
+        frameRequested = false;
+        output.textContent = '';
+        document.getElementById('end').hidden = true;
+        document.getElementById('result').textContent = '';
+        delete document.body.dataset.exitStatus;
+        document.body.dataset.context = '';
+        tell('again', null);
+        audio.start();  // the click is a gesture too
+        var resume = againWanted;
+        againWanted = null;
+        resume();
     }
     document.getElementById('again').addEventListener('click', again);
     document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
@@ -339,8 +359,16 @@ Module.brakmorPage = (function () {
         function start() {
             if (ended) return;
             if (state.context !== null) {
-                // A browser may have refused the first start or suspended it since.
-                if (state.context.state === 'suspended' && !idle) state.context.resume();
+                if (!state.running) {
+                    // A new game after the last one's end.
+                    state.running = true;
+                    idle = false;
+                    sounded = performance.now();
+                    state.context.resume();
+                } else if (state.context.state === 'suspended' && !idle) {
+                    // A browser may have refused the first start or suspended it since.
+                    state.context.resume();
+                }
                 return;
             }
             var AudioContextType = window.AudioContext || window.webkitAudioContext;
@@ -442,6 +470,7 @@ Module.brakmorPage = (function () {
         write: write,
         ended: end,
         again: again,
+        waitForAgain: waitForAgain,
         typeKey: typeKey,
         // After a change the host takes in its callbacks: a wait ends to let the program see it.
         wake: function () { if (waiter) waiter.done(); },

@@ -72,11 +72,8 @@
     new URLSearchParams(window.location.search).forEach(function (value, name) {
         args.push(name, value);
     });
-    if (replay) {
-        args.push('replay', kReplayFile, 'replay-name', replay.name);
-    } else {
-        args.push('record', kGameFile);
-    }
+    args.push('record', kGameFile);  // not while a replay plays, but in any game after it
+    if (replay) args.push('replay', kReplayFile, 'replay-name', replay.name);
     Module.arguments = args;
 
     // The program starts once the recording to replay is in its file system. A link that does
@@ -114,6 +111,16 @@
         return 'brakmor-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
             two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) + '.rec';
     }
+
+    // "Nochmal spielen" after a replay plays a new game, and the address no longer holds the
+    // recording.
+    page.on('again', function () {
+        if (replay) history.replaceState(null, '', location.pathname + location.search);
+        replay = null;
+        replayBytes = null;
+        finished = null;
+        document.getElementById('share-line').hidden = true;
+    });
 
     page.on('ended', function (end) {
         var bytes = recordedBytes();

@@ -73,10 +73,18 @@
 
     // Listening is what makes the browser poll its devices (about a percent of a core), so the
     // page stops once the game is over.
-    window.addEventListener('gamepadconnected', startPolling);
-    window.addEventListener('gamepaddisconnected', lost);
+    function listen() {
+        window.addEventListener('gamepadconnected', startPolling);
+        window.addEventListener('gamepaddisconnected', lost);
+    }
+    listen();
     page.on('ended', function () {
         window.removeEventListener('gamepadconnected', startPolling);
         window.removeEventListener('gamepaddisconnected', lost);
+    });
+    page.on('again', function () {
+        listen();
+        // A pad that stays plugged in is not announced again.
+        if (active !== null || Object.keys(seen).length > 0) startPolling();
     });
 })();

@@ -469,10 +469,17 @@ class Phone(PageTest):
             self.assertEqual([k for k in keys if k in ("a", "d", "w", "Enter", "Esc")][:4],
                              ["d", "Enter", "a", "Enter"], "the keys the buttons typed")
             self.assertEqual(keys[-1], "Esc")
+            # A new game in the same page, played by touch again.
+            browser.evaluate("window.samePage = true")
             browser.tap_on("#again")
             browser.wait_for("!document.body.dataset.exitStatus && window.Module &&"
                              " Module.brakmorPage.screenText().startsWith(%s)" % json.dumps(PROMPT),
                              what="a new game")
+            self.assertTrue(browser.evaluate("window.samePage"), "no reload")
+            self.assertEqual(browser.evaluate("document.body.dataset.context"), "number")
+            browser.tap_on('#number-pad [data-key="0"]')
+            browser.tap_on("#number-pad .enter")
+            self.wait_for_screen("> Taste <")
         finally:
             browser.emulate_desktop()
 
@@ -636,6 +643,12 @@ class Shared(PageTest):
         self.browser.navigate("about:blank")
         self.browser.navigate(link)
         self.assertEqual(self.watch_to_the_end(), self.expected)
+        # Then a game of one's own, and the address no longer holds the recording.
+        self.browser.evaluate("document.getElementById('again').click()")
+        self.wait_for_screen(PROMPT)
+        self.assertEqual(self.browser.evaluate("location.hash"), "")
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
         with open(os.path.join(_TOP, "tests", "golden", "won.rec"), "rb") as file:
             won = file.read()
         note("share link of tests/golden/won.rec: %d characters (the file %d bytes)"
