@@ -604,6 +604,50 @@ class Offline(PageTest):
         self.browser.wait_for("document.body.dataset.context === 'play'", what="play offline")
 
 
+class NewVersion(PageTest):
+    def test_a_new_build_replaces_the_cached_page_on_the_next_visit(self):
+        import shutil
+        folder = tempfile.mkdtemp(prefix="brakmor-web-site-")
+        try:
+            site = os.path.join(folder, "site")
+            shutil.copytree(SITE, site)
+            server = SiteServer(site)
+            try:
+                self.browser.navigate(server.url)
+                self.browser.wait_for("navigator.serviceWorker.ready.then(function () {"
+                                      " return !!navigator.serviceWorker.controller; })",
+                                      what="the service worker in charge")
+                first = self.browser.wait_for(
+                    "caches.keys().then(function (k) { return k.length === 1 && k[0]; })",
+                    what="the first version cached")
+                # A new build: another page, and a worker of another version.
+                with open(os.path.join(site, "index.html"), encoding="utf-8") as file:
+                    page = file.read()
+                with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as file:
+                    file.write(page.replace("<title>", '<meta name="build" content="2"><title>'))
+                with open(os.path.join(site, "sw.js"), encoding="utf-8") as file:
+                    worker = file.read()
+                version = first[len("brakmor-"):]
+                with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as file:
+                    file.write(worker.replace(version, "0000000000000002"))
+                marker = "!!document.querySelector('meta[name=build]')"
+                self.browser.navigate(server.url)
+                self.wait_for_screen(PROMPT)
+                self.assertFalse(self.browser.evaluate(marker), "this visit still the cached one")
+                self.browser.wait_for(
+                    "caches.keys().then(function (k) {"
+                    " return k.length === 1 && k[0] === 'brakmor-0000000000000002'; })",
+                    what="the new version cached, the old one gone")
+                self.browser.navigate("about:blank")
+                self.browser.navigate(server.url)
+                self.wait_for_screen(PROMPT)
+                self.assertTrue(self.browser.evaluate(marker), "the next visit the new one")
+            finally:
+                server.close()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 class Shared(PageTest):
     """Recordings by link and by file, replayed to the runner's final state."""
 
