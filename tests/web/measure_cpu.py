@@ -8,7 +8,8 @@ in a change note.
 
 The phases: a static page, an empty requestAnimationFrame loop and a page that only blinks a
 cursor on a canvas (the floor, what a page that draws every frame costs, and what the text
-console's blinking cursor costs by itself), a page that only listens for gamepads (the
+console's blinking cursor costs by itself), a canvas that only puts as many rows every frame
+as the game's frames do, a page that only listens for gamepads (the
 browser's own polling of the devices, which the page needs for a pad plugged in), then the game at the prompt, the mission text, in play (the
 player steering and firing now and then), paused, and at the result line.
 """
@@ -19,6 +20,7 @@ import argparse
 import os
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -61,6 +63,11 @@ def cpu_seconds(pid: int) -> float:
 
 def tree_cpu(root: int) -> dict[int, float]:
     return {pid: cpu_seconds(pid) for pid in descendants(root)}
+
+
+def html(text: str) -> str:
+    """A page of its own as a data: address."""
+    return "data:text/html," + urllib.parse.quote(text)
 
 
 def measure(browser: Browser, seconds: float, during=None) -> float:
@@ -121,22 +128,32 @@ def main() -> int:
                          30, what=text)
 
     try:
-        browser.navigate("data:text/html,<p>A static page.</p>")
+        browser.navigate(html("<p>A static page.</p>"))
         phase("static page")
-        browser.navigate("data:text/html,<script>(function f(){requestAnimationFrame(f)})()"
-                         "</script><p>An empty frame loop.</p>")
+        browser.navigate(html("<script>(function f(){requestAnimationFrame(f)})()"
+                              "</script><p>An empty frame loop.</p>"))
         phase("empty frame loop")
         # What the text console's cursor alone costs: a canvas of the page's size with two
         # lines of it changed at the cursor's pace, 3.75 times a second.
-        browser.navigate(
-            "data:text/html,<canvas id=c width=640 height=350 style='width:960px;"
+        browser.navigate(html(
+            "<canvas id=c width=640 height=350 style='width:960px;"
             "image-rendering:pixelated'></canvas><script>var x=document.getElementById('c')"
             ".getContext('2d'),on=0;setInterval(function(){on^=1;x.fillStyle=on?'#aaa':'#000';"
-            "x.fillRect(0,26,8,2)},267)</script>")
+            "x.fillRect(0,26,8,2)},267)</script>"))
         phase("a blinking cursor")
+        # What the frames of play cost by themselves: the game's canvas, shown as large, with
+        # 50 rows of it put anew at every animation frame.
+        browser.navigate(html(
+            "<body style='margin:0;background:#000'><canvas id=c width=640 "
+            "height=350 style='width:1000px;image-rendering:pixelated'></canvas><script>"
+            "var x=document.getElementById('c').getContext('2d'),r=x.createImageData(640,50),n=0;"
+            "(function f(){n++;for(var i=0;i<r.data.length;i+=4){r.data[i+2]=(i+n)&255;"
+            "r.data[i+3]=255}x.putImageData(r,0,(n*7)%300);requestAnimationFrame(f)})()"
+            "</script>"))
+        phase("frames of play alone")
         # What the browser's polling of the gamepads costs once a page listens for them.
-        browser.navigate("data:text/html,<script>addEventListener('gamepadconnected',"
-                         "function(){})</script><p>Listening for gamepads.</p>")
+        browser.navigate(html("<script>addEventListener('gamepadconnected',"
+                              "function(){})</script><p>Listening for gamepads.</p>"))
         phase("listening for pads")
 
         # A game that no depth charge cuts short while it is measured.

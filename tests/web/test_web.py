@@ -207,7 +207,7 @@ class ScriptedGame(PageTest):
         self.assertEqual(expected.returncode, 0, expected.stderr)
         expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
 
-        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, state=1)
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
         self.browser.evaluate(EXPLOSION_WATCH)
@@ -273,7 +273,7 @@ class Pause(PageTest):
         self.assertEqual(expected.returncode, 0, expected.stderr)
         expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
 
-        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, ticks=tick, state=1,
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, ticks=tick,
                        sound=1)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
