@@ -418,6 +418,17 @@ class Phone(PageTest):
             self.assertEqual(browser.evaluate("document.body.className"), "touch")
             self.assertEqual(browser.evaluate("document.body.dataset.context"), "number")
             self.save_screenshot("phone-%s-prompt.png" % orientation)
+            # The page stays put under the fingers: no selecting, no long-press menu.
+            self.assertEqual(browser.evaluate("getComputedStyle(document.body).userSelect"), "none")
+            self.assertTrue(browser.evaluate(
+                "(function () { var e = new MouseEvent('contextmenu', {bubbles: true,"
+                " cancelable: true}); document.getElementById('screen').dispatchEvent(e);"
+                " return e.defaultPrevented; })()"), "no long-press menu")
+            browser.tap_on("#touch-fullscreen")
+            browser.wait_for("document.fullscreenElement === document.documentElement",
+                             what="fullscreen on request")
+            browser.tap_on("#touch-fullscreen")
+            browser.wait_for("document.fullscreenElement === null", what="fullscreen left")
             for key in ("5", "Backspace", "0", "Enter"):
                 browser.tap_on('#number-pad [data-key="%s"]' % key)
             self.wait_for_screen("> Taste <")
