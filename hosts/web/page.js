@@ -325,7 +325,7 @@ Module.brakmorPage = (function () {
 
     var kSoundSettings = 'brakmor.sound';
     function soundSettings() {
-        var settings = { on: true, volume: 70 };
+        var settings = { on: true, volume: 100 };
         try {
             var kept = JSON.parse(localStorage.getItem(kSoundSettings) || 'null');
             if (kept && typeof kept.on === 'boolean') settings.on = kept.on;
@@ -340,9 +340,10 @@ Module.brakmorPage = (function () {
         var kRate = 48000;
         var state = { context: null, node: null, gain: null, running: false, stats: null,
                       settings: soundSettings() };
+        // As on the desktop: the volume scales the amplitude (50 % is half of it), and muting
+        // silences the output while the tick and the music go on.
         function level() {
-            var volume = state.settings.volume / 100;
-            return state.settings.on ? volume * volume : 0;  // heard about evenly along the slider
+            return state.settings.on ? state.settings.volume / 100 : 0;
         }
         function applySettings() {
             if (state.gain) state.gain.gain.value = level();

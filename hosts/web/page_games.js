@@ -129,7 +129,11 @@
         document.getElementById('share-link').hidden = !ok;
         if (!ok) return;
         finished = { bytes: bytes, name: replay ? replay.name : fileName() };
-        if (!replay && end.state) keepIfBest(bytes, end.state.score);
+        if (replay || !end.state) return;
+        var place = keepIfBest(bytes, end.state);
+        var result = document.getElementById('result');
+        if (place === 1) result.textContent += '\nNeue Bestleistung!';
+        else if (place > 1) result.textContent += '\nPlatz ' + place + ' der besten Spiele.';
     });
 
     document.getElementById('save-recording').addEventListener('click', function () {
@@ -167,16 +171,25 @@
         }
     }
 
-    function keepIfBest(bytes, score) {
+    // Keeps a finished game among the best ten, as the desktop keeps its table: the points,
+    // won or lost, the accelerator, the date and the recording. Returns its place, or 0.
+    function keepIfBest(bytes, state) {
+        var game = { score: state.score, won: state.score >= 10000,
+                     accelerator: state.accelerator, date: new Date().toISOString(),
+                     rec: toBase64Url(bytes) };
         var games = bestGames();
-        games.push({ score: score, date: new Date().toISOString(), rec: toBase64Url(bytes) });
+        games.push(game);
+        // A new game goes below older ones of the same points.
         games.sort(function (a, b) { return b.score - a.score; });
+        games = games.slice(0, kBestKept);
+        var place = games.indexOf(game) + 1;
         try {
-            localStorage.setItem(kBestGames, JSON.stringify(games.slice(0, kBestKept)));
+            localStorage.setItem(kBestGames, JSON.stringify(games));
         } catch (error) {
-            return;  // not kept
+            return 0;  // not kept
         }
         showBestGames();
+        return place;
     }
 
     function showBestGames() {
@@ -185,7 +198,8 @@
         bestGames().forEach(function (game) {
             var item = document.createElement('li');
             var date = new Date(game.date);
-            item.textContent = game.score + ' Punkte' + (game.score >= 10000 ? ', gewonnen' : '') +
+            item.textContent = game.score + ' Punkte, ' + (game.won ? 'gewonnen' : 'verloren') +
+                (typeof game.accelerator === 'number' ? ', Beschleuniger ' + game.accelerator : '') +
                 (isNaN(date) ? '' : ', ' + date.toLocaleDateString('de-DE'));
             var watch = document.createElement('button');
             watch.type = 'button';
@@ -209,7 +223,8 @@
             page.write(name + ': cannot be kept for the replay (' + error.message + ')\n', true);
             return;
         }
-        history.replaceState(null, '', location.pathname + location.search);
+        // Without the address's query: a test's keys are no part of the game replayed.
+        history.replaceState(null, '', location.pathname);
         location.reload();
     }
 

@@ -465,8 +465,9 @@ class Phone(PageTest):
             self.assertEqual(self.wait_for_end(), 0)
             self.save_screenshot("phone-%s-end.png" % orientation)
             page_state = json.loads(browser.evaluate("Module.brakmorState"))
-            self.assertEqual(browser.evaluate("document.getElementById('result').textContent"),
-                             "Verloren \u2013 %d Punkte." % page_state["score"])
+            self.assertTrue(browser.evaluate(
+                "document.getElementById('result').textContent").startswith(
+                "Verloren \u2013 %d Punkte." % page_state["score"]))
             # The game the fingers played is the game the page recorded.
             recording = base64.b64decode(browser.evaluate(
                 "btoa(String.fromCharCode.apply(null, FS.readFile('/game.rec')))"))
@@ -752,6 +753,45 @@ class Shared(PageTest):
             out.write("hello\n")
         refused = run_runner("--replay", bad)
         self.assertIn("not a Brakmor recording", refused.stderr.decode())
+
+
+class BestGames(PageTest):
+    GIVEN_UP_AT_ONCE = "5:Esc"
+
+    def play(self, keys: str) -> str:
+        self.browser.navigate("about:blank")
+        self.open_page(seed=GAME_SEED, keys=keys)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        self.wait_for_screen("Punkte : ")
+        self.browser.type_text("\r")
+        self.assertEqual(self.wait_for_end(), 0)
+        return self.browser.evaluate("document.getElementById('result').textContent")
+
+    def test_the_best_games_stay_in_order_and_replay(self):
+        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
+                         "Verloren \u2013 0 Punkte.\nNeue Bestleistung!")
+        self.assertEqual(self.play(GAME_KEYS), "Verloren \u2013 1700 Punkte.\nNeue Bestleistung!")
+        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
+                         "Verloren \u2013 0 Punkte.\nPlatz 3 der besten Spiele.")
+        table = self.browser.evaluate("Module.brakmorPage.games.bestGames()")
+        self.assertEqual([(g["score"], g["won"], g["accelerator"]) for g in table],
+                         [(1700, False, 0), (0, False, 0), (0, False, 0)])
+        self.assertEqual(self.browser.evaluate(
+            "Array.from(document.querySelectorAll('#best-list li')).map(function (li) {"
+            " return li.firstChild.textContent; })")[0][:36],
+            "1700 Punkte, verloren, Beschleuniger")
+        # The best one, watched again, is the game the runner plays from the same keys.
+        self.browser.evaluate("document.querySelector('#best-list button').click()")
+        self.assertEqual(self.watch(), runner_state(
+            "--seed", str(GAME_SEED), "--keys", GAME_KEYS))
+
+    def watch(self) -> dict:
+        self.wait_for_screen("Punkte : 1700", timeout=60)
+        self.browser.type_text("\r")
+        self.assertEqual(self.wait_for_end(), 0)
+        return json.loads(self.browser.evaluate("Module.brakmorState"))
 
 
 class Desktop(PageTest):
