@@ -155,7 +155,13 @@
             document.getElementById('share-line').hidden = false;
             field.focus();
             field.select();
-            if (navigator.clipboard) navigator.clipboard.writeText(url).catch(function () {});
+            // A phone's own way to send it, else the clipboard; the field shows it either way.
+            if (navigator.share) {
+                navigator.share({ title: 'Brakmor', text: 'Ein Spiel Brakmor', url: url })
+                    .catch(function () {});
+            } else if (navigator.clipboard) {
+                navigator.clipboard.writeText(url).catch(function () {});
+            }
         });
     });
 
