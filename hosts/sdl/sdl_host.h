@@ -28,7 +28,7 @@
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_video.h"
 #include "runtime/host.h"
-#include "runtime/pause_clock.h"
+#include "hosts/support/pause_clock.h"
 #include "runtime/periodic_tick.h"
 
 namespace brakmor {
