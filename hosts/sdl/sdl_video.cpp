@@ -289,7 +289,7 @@ void SdlVideo::UpdateRefreshRate() {
     if (rate < 24 || rate > 500) {
         rate = 60;  // unknown (or absurd): what nearly every display does
     }
-    framePeriodMicros_ = 1'000'000 / rate;
+    cadence_.SetPeriodMicros(1'000'000 / rate);
 }
 
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -304,7 +304,7 @@ void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
-            redrawNeeded_ = true;
+            shown_.Invalidate();
             break;
         default:
             break;  // focus and pointer changes leave the picture as it is
@@ -323,25 +323,25 @@ void SdlVideo::HandleRenderEvent(uint32_t type) {
         }
         CreateTexture();
     }
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 void SdlVideo::ToggleFullscreen() {
     bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 // --- Frames ---------------------------------------------------------------------------------
 
 void SdlVideo::Attach(const Video& video) {
     video_ = &video;
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 CursorMark SdlVideo::CursorNow(int64_t now) const {
-    return CursorShows() ? CursorAt(*video_, now) : CursorMark{};
+    return ShownPicture::CursorAt(video_, now, paused_);
 }
 
 bool SdlVideo::CursorShows() const {
@@ -349,52 +349,28 @@ bool SdlVideo::CursorShows() const {
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {
-    return redrawNeeded_ || (video_ != nullptr && !video_->dirty.empty()) ||
-           CursorNow(now) != shownCursor_;
+    return shown_.Changed(video_, CursorNow(now));
 }
 
 int64_t SdlVideo::NextFrameMicros(int64_t now) const {
-    if (FrameWanted(now)) {
-        return std::max(now, nextFrameMicros_);
-    }
-    if (CursorShows()) {
-        return std::max(NextCursorFlipMicros(now), nextFrameMicros_);
-    }
-    return kNoFrameDue;
+    return cadence_.NextFrameMicros(now, FrameWanted(now), CursorShows());
 }
 
 void SdlVideo::Present() {
-    int64_t now = clock_.NowMicros();
-    if (now < nextFrameMicros_ || !FrameWanted(now)) {
+    const int64_t now = clock_.NowMicros();
+    if (!cadence_.Due(now) || !FrameWanted(now)) {
         return;
     }
     const CursorMark cursor = CursorNow(now);
-    DirtyRegion region;
-    if (video_ != nullptr) {
-        region = video_->dirty;
-        video_->dirty.Clear();
-    }
-    if (cursor != shownCursor_) {
-        // Where the cursor was and where it blinks now.
-        for (const CursorMark& mark : {shownCursor_, cursor}) {
-            if (mark.on) {
-                region.Add(CursorRect(mark));
-            }
-        }
-    }
+    const ShownPicture::Frame frame = shown_.Take(video_, cursor);
     // The dimmed picture of a pause is drawn whole; the machine is held meanwhile.
-    const bool whole = redrawNeeded_ || paused_;
+    const bool whole = frame.whole || paused_;
     // A frame that could not be drawn (no surface just now, a lost device) is drawn whole later.
-    redrawNeeded_ = surface_ != nullptr || renderer_ == nullptr
-                        ? !DrawToSurface(region, whole, cursor)
-                        : !DrawWithRenderer(region, whole, cursor);
-    shownCursor_ = cursor;
-    lastFrameMicros_ = clock_.NowMicros();
-    drawCostMicros_ = (drawCostMicros_ * 7 + (lastFrameMicros_ - now)) / 8;
-    // Keep the cadence of the display while we keep up; after a pause start afresh.
-    nextFrameMicros_ = nextFrameMicros_ + framePeriodMicros_ > now
-                           ? nextFrameMicros_ + framePeriodMicros_
-                           : now + framePeriodMicros_;
+    const bool drawn = surface_ != nullptr || renderer_ == nullptr
+                           ? DrawToSurface(frame.region, whole, cursor)
+                           : DrawWithRenderer(frame.region, whole, cursor);
+    shown_.Shown(cursor, drawn);
+    cadence_.Drawn(now, clock_.NowMicros());
 }
 
 void SdlVideo::MapColours(const SDL_PixelFormat* format) {
@@ -608,8 +584,8 @@ bool SdlVideo::CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height) {
     Capture capture{&pixels};
     capture_ = &capture;
     // A frame now, whatever the pacing says.
-    redrawNeeded_ = true;
-    nextFrameMicros_ = 0;
+    shown_.Invalidate();
+    cadence_.DueNow();
     Present();
     capture_ = nullptr;
     width = capture.width;
@@ -629,8 +605,8 @@ void SdlVideo::SetPaused(bool paused) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     SDL_SetWindowTitle(window_, paused ? kPausedTitle : kRunningTitle);
     std::setlocale(LC_CTYPE, locale.c_str());
-    redrawNeeded_ = true;
-    nextFrameMicros_ = 0;  // shown at once
+    shown_.Invalidate();
+    cadence_.DueNow();  // shown at once
 }
 
 }  // namespace brakmor

@@ -52,6 +52,8 @@ class FrameCadence {
 public:
     void SetPeriodMicros(int64_t periodMicros) { periodMicros_ = periodMicros; }
     int64_t periodMicros() const { return periodMicros_; }
+    // The next frame may go out at once, whatever the cadence says (a change of mode, a capture).
+    void DueNow() { nextFrameMicros_ = 0; }
     // Whether the display's cadence lets a frame go out now.
     bool Due(int64_t nowMicros) const { return nowMicros >= nextFrameMicros_; }
     // When a frame has work next: now or later for a changed picture, the cursor's next turn

@@ -3,6 +3,22 @@
 
 namespace brakmor {
 
+PressRole RoleOf(KeyCommand command) {
+    switch (command) {
+        case KeyCommand::Break:
+            return PressRole::Break;
+        case KeyCommand::ToggleFullscreen:
+        case KeyCommand::Screenshot:
+            return PressRole::WindowKey;
+        case KeyCommand::Pause:
+            return PressRole::PauseKey;
+        case KeyCommand::Codes:
+        case KeyCommand::None:
+            break;
+    }
+    return PressRole::Types;
+}
+
 void HostPause::Want(bool paused) {
     if (ending_) {
         return;

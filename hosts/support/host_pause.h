@@ -30,6 +30,17 @@ enum class PressRole {
     Break,      // ends the program
 };
 
+// What a key press means, as every host's keyboard translation names it.
+enum class KeyCommand {
+    None,              // nothing for the program
+    Codes,             // key codes for the program; an extended key is 0 and then its scan code
+    Break,             // Ctrl+Break or Ctrl+C
+    ToggleFullscreen,  // Alt+Enter, for the window rather than the program
+    Screenshot,        // pictures of the screen, for the window too
+    Pause,             // P, F1 or Pause (without Ctrl): pause or resume, for the host
+};
+PressRole RoleOf(KeyCommand command);
+
 enum class PressAnswer {
     Act,      // do what the press does
     Swallow,  // nothing: it paused or resumed, or came while paused

@@ -6,24 +6,6 @@
 #include "hosts/web/web_page.h"
 
 namespace brakmor {
-namespace {
-
-PressRole RoleOf(PcKeyInput::Action action) {
-    switch (action) {
-        case PcKeyInput::Action::Break:
-            return PressRole::Break;
-        case PcKeyInput::Action::ToggleFullscreen:
-            return PressRole::WindowKey;
-        case PcKeyInput::Action::Pause:
-            return PressRole::PauseKey;
-        case PcKeyInput::Action::Codes:
-        case PcKeyInput::Action::None:
-            break;
-    }
-    return PressRole::Types;
-}
-
-}  // namespace
 
 bool WebHost::OnKey(const BrowserKey& key) {
     const PcKeyInput input = TranslateBrowserKey(key);
@@ -43,6 +25,7 @@ bool WebHost::OnKey(const BrowserKey& key) {
             page_toggle_fullscreen();
             break;
         case PcKeyInput::Action::Pause:
+        case PcKeyInput::Action::Screenshot:
         case PcKeyInput::Action::None:
             break;
     }
