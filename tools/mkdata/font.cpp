@@ -217,6 +217,7 @@ void WriteFontSource(const std::string& path, const std::vector<uint8_t>& graphi
     table("kGraphicsFont", "kGraphicsFontHeight", graphics);
     table("kTextFont", "kTextFontHeight", text);
     out << "\n}  // namespace brakmor\n";
+    out.close();
     if (!out) {
         Fail("cannot write " + path);
     }

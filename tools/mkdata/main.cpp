@@ -27,6 +27,7 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+    out.close();  // a write that fails at the last flush shows only once closed
     if (!out) {
         Fail("cannot write " + path);
     }
