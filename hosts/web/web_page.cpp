@@ -22,6 +22,9 @@ EM_JS(void, page_paused, (int paused), {
 EM_JS(void, page_toggle_fullscreen, (), {
     Module.brakmorPage.toggleFullscreen();
 });
+EM_JS(void, page_ended, (int status, const char* stateJson), {
+    Module.brakmorPage.ended(status, stateJson ? UTF8ToString(stateJson) : null);
+});
 // clang-format on
 
 // An asynchronous import is known by a name of its own: the other files call it by this one.

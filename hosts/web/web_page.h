@@ -15,4 +15,6 @@ void page_write(const char* utf8, int length, int isError);
 void page_sound(const float* samples, int count);
 void page_paused(int paused);
 void page_toggle_fullscreen();
+// The program ended with `status`; `stateJson` the final GameState, or null.
+void page_ended(int status, const char* stateJson);
 }
