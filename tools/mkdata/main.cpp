@@ -1,7 +1,7 @@
 // mkdata: the build's converter for the game's data.
 //
 //   mkdata image PICTURE.txt OUT.dat        a picture text grid to a put-image file
-//   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG icon
+//   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG menu icon (RGBA)
 //   mkdata driver OUT.BGI                   the graphics driver file
 //   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
 //                                           and TEXT are colon-separated lists of PSF console
