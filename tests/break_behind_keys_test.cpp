@@ -1,7 +1,6 @@
 // A break typed behind 200 keys ends the program at once, on every host: the same game on the
 // headless host (a script) and on the SDL host (events pushed into SDL's queue, with SDL's dummy
 // video driver standing in for a display).
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "game/program.h"
 #include "hosts/sdl/sdl_host.h"
 #include "test_support.h"
+#include "tests/support/pushed_events.h"
 #include "tests/support/watchdog.h"
 
 namespace brakmor {
@@ -56,23 +56,6 @@ TEST(ABreakBehind200Keys, EndsAHeadlessRunAtOnce) {
     ExpectEndedAtOnce(status, watch, *m);
 }
 
-void PushText(const char* text) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
-void PushKeyDown(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = modifiers;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
 TEST(ABreakBehind200Keys, EndsAnSdlRunAtOnce) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -85,14 +68,14 @@ TEST(ABreakBehind200Keys, EndsAnSdlRunAtOnce) {
         GTEST_SKIP() << "no dummy window: " << error.what();
     }
     auto machine = std::make_unique<Machine>(*host);
-    PushText("0");
-    PushKeyDown(SDLK_RETURN);
-    PushText(" ");
+    ASSERT_TRUE(testing::PushTextInput("0"));
+    ASSERT_TRUE(testing::PushKeyDown(SDLK_RETURN));
+    ASSERT_TRUE(testing::PushTextInput(" "));
     TypeAtTick watch;
     watch.typeKeysAndBreak = [&] {
         for (int i = 0; i < kKeysBeforeTheBreak; ++i)
-            PushText("w");
-        PushKeyDown(SDLK_c, KMOD_LCTRL);
+            testing::PushTextInput("w");
+        testing::PushKeyDown(SDLK_c, KMOD_LCTRL);
     };
     RunOptions options;
     options.observer = &watch;
