@@ -75,6 +75,23 @@ void SettleBeforeDestroying(SDL_Window* window) {
     }
 }
 
+bool RealWindowSize(SDL_Window* window, int& width, int& height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) {
+        return false;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0 ||
+        attributes.width <= 0 || attributes.height <= 0) {
+        return false;
+    }
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
 void FilterXErrors() {
     // Installing again (another window, after SDL has put ours back) keeps the one before ours.
     XErrorHandler previous = XSetErrorHandler(OnXError);

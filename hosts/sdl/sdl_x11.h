@@ -9,6 +9,11 @@ namespace brakmor {
 // taken the wake-up message SDL may have sent the window. Does nothing on other video drivers.
 void SettleBeforeDestroying(SDL_Window* window);
 
+// The window's size as the X server has it, which can differ from SDL's idea of it (a fullscreen
+// window without a window manager to make it so keeps its size). False on other video drivers
+// or when the server does not answer.
+bool RealWindowSize(SDL_Window* window, int& width, int& height);
+
 // Should a wake-up message still reach the server after the window is gone (a server busier
 // than that moment), its BadWindow must not end the program: ignores a BadWindow answer to a
 // sent event (nothing was lost) and hands every other X error to the handler in place before.
