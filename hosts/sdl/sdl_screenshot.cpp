@@ -129,8 +129,9 @@ void TakeScreenshots(SdlVideo& video) {
                  SDL_GetError() + "\n";
         pictures.pop_back();
     } else if (window.width <= 0 || window.height <= 0) {
-        unread = "brakmor: the window is too small to show the picture: only the screen's own "
-                 "is saved\n";
+        unread =
+            "brakmor: the window is too small to show the picture: only the screen's own "
+            "is saved\n";
         pictures.pop_back();
     }
 
