@@ -54,6 +54,8 @@ private:
     static constexpr size_t kMaxQueuedKeys = 256;
 
     void DrainEvents();
+    // Turns the display's going away (sdl_x11.h) into one break.
+    void NoteLostDisplay();
     void HandleEvent(const SDL_Event& event);
     void QueueCodes(const uint8_t* codes, int count);
     void QueueBreak();
@@ -72,7 +74,8 @@ private:
     int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
     uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
     bool paused_ = false;
-    bool brokenOff_ = false;    // a break has gone to the program
+    bool brokenOff_ = false;  // a break has gone to the program
+    bool displayLostSeen_ = false;
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;

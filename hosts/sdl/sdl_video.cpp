@@ -194,6 +194,7 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
         SDL_Quit();
         throw SdlHostError(message);
     }
+    WatchForLostDisplay(window_);
     SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
     const SDL_Rect displays = DisplaysBox();
     SDL_SetWindowMaximumSize(window_, std::max(displays.w, kMinimumWidth),
@@ -202,6 +203,11 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
 }
 
 SdlVideo::~SdlVideo() {
+    if (DisplayLost()) {
+        // SDL's closing of the window waits for the server's answer, which never comes from a
+        // dead connection; the process ends next and takes the window's memory with it.
+        return;
+    }
     DestroyRenderer();
     SettleBeforeDestroying(window_);
     SDL_DestroyWindow(window_);
