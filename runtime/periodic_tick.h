@@ -58,8 +58,10 @@ public:
     PeriodicTick(const PeriodicTick&) = delete;
     PeriodicTick& operator=(const PeriodicTick&) = delete;
 
-    // The first run is one period after the call.
+    // The first run is one period after the call, or `firstIn` after it (a tick taken over
+    // from another clock keeps its phase).
     void Start(TickSlot::Callback tick);
+    void Start(TickSlot::Callback tick, std::chrono::nanoseconds firstIn);
     void Stop();
     bool IsRunning() const { return slot_.IsSet(); }
     // While held, no tick runs. Any thread; not nested. Called from outside the callback, Hold

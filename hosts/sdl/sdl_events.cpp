@@ -221,6 +221,11 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             paused_ = false;
             break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) {
+                removedAudioDevice_ = event.adevice.which;
+            }
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             video_.HandleRenderEvent(event.type);

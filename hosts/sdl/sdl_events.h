@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
@@ -38,6 +39,9 @@ public:
     void WaitWhilePaused();
     // After a pause: tells the game where the pad points now, if it moved meanwhile.
     void ResyncGamepad();
+
+    // The sound device SDL reported gone since the last call (0: none).
+    uint32_t TakeRemovedAudioDevice() { return std::exchange(removedAudioDevice_, 0u); }
 
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
@@ -76,6 +80,7 @@ private:
     bool paused_ = false;
     bool brokenOff_ = false;  // a break has gone to the program
     bool displayLostSeen_ = false;
+    uint32_t removedAudioDevice_ = 0;
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;
