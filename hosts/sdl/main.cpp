@@ -49,6 +49,8 @@ constexpr const char* kControls =
     "  mission text and result: any button goes on (Enter)\n";
 
 constexpr int kUsageError = 2;
+// The game ended with 0, but an output asked for (its recording, --state) could not be written.
+constexpr int kOutputFailed = 2;
 
 // A whole number of ticks per second within the bounds, or why not.
 std::string CheckTicksPerSecond(const std::string& text) {
@@ -80,6 +82,12 @@ int main(int argc, char** argv) {
            "up), Ctrl+C, Alt+Enter, pause and screenshot")
         ->option_text("FILE")
         ->excludes(recordOption);
+    std::optional<uint32_t> seed;
+    app.add_option("--seed", seed,
+                   "Play the fleet of the random seed N (0 to 4294967295, the number a "
+                   "recording's seed line holds) instead of one from the time of day")
+        ->type_name("N")
+        ->excludes("--replay");
     bool printState = false;
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
@@ -108,6 +116,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
                      extra.c_str());
     }
+    options.seed = seed;
     std::optional<brakmor::Recording> replay;
     if (!replayPath.empty()) {
         try {
@@ -156,14 +165,23 @@ int main(int argc, char** argv) {
         // The machine is large and lives on the heap; it goes before the host it runs on.
         auto machine = std::make_unique<brakmor::Machine>(*host);
         const int status = brakmor::RunBrakmor(*machine, options);
-        if (printState)
-            std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str());
+        if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
+                           std::fflush(stdout) != 0)) {
+            std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
+            if (status == 0)
+                return kOutputFailed;
+        }
         if (recorder && !recorder->begun()) {
             std::fprintf(stderr,
-                         "brakmor: nothing recorded to %s: the game ended before it began\n",
+                         "brakmor: nothing recorded to %s: the game ended before its first tick, "
+                         "and the path is as it was\n",
                          recordPath.c_str());
         } else if (recorder && recorder->failed()) {
-            std::fprintf(stderr, "brakmor: writing the recording %s failed\n", recordPath.c_str());
+            std::fprintf(stderr, "brakmor: writing the recording %s failed: %s\n",
+                         recordPath.c_str(), recorder->failure().c_str());
+            // A game that ended well but whose recording was lost does not end with 0.
+            if (status == 0)
+                return kOutputFailed;
         }
         return status;
     } catch (const std::exception& error) {
