@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
@@ -41,11 +42,16 @@ public:
     // After a pause: tells the game where the pad points now, if it moved meanwhile.
     void ResyncGamepad();
 
+    // The sound device SDL reported gone since the last call (0: none).
+    uint32_t TakeRemovedAudioDevice() { return std::exchange(removedAudioDevice_, 0u); }
+
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
 
 private:
     void DrainEvents();
+    // Turns the display's going away (sdl_x11.h) into one break.
+    void NoteLostDisplay();
     void HandleEvent(const SDL_Event& event);
     void QueueBreak();
     void HandlePadKeys(const PadKeys& keys);
@@ -60,7 +66,9 @@ private:
     HostPause pause_;
     int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
     uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
-    bool swallowText_ = false;     // the text of the key press just seen must not be typed
+    bool displayLostSeen_ = false;
+    uint32_t removedAudioDevice_ = 0;
+    bool swallowText_ = false;  // the text of the key press just seen must not be typed
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;
 };

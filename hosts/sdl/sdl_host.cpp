@@ -30,6 +30,7 @@ void SdlHost::Present() {
 
 void SdlHost::PumpInput(InputSink& sink) {
     events_.PumpInput(sink);
+    KeepTickOffLostDevice();
     if (pause_.wanted()) {
         HoldWhilePaused();
         events_.PumpInput(sink);
@@ -41,6 +42,7 @@ void SdlHost::WaitForInput(int64_t timeoutMicros) {
         return;
     }
     events_.WaitForInput(timeoutMicros);
+    KeepTickOffLostDevice();
     HoldWhilePaused();
 }
 
@@ -52,6 +54,7 @@ void SdlHost::SleepUntil(int64_t deadlineMicros) {
     // The deadline is on the game's clock: after a pause it lies that much later.
     while (!pause_.ending()) {
         events_.SleepUntil(pause_.HostMicros(deadlineMicros));
+        KeepTickOffLostDevice();
         if (!pause_.wanted()) {
             return;
         }
@@ -111,6 +114,7 @@ void SdlHost::SpeakerOff() {
 // samples; without one the timer thread keeps the tick at absolute deadlines.
 void SdlHost::StartPeriodicTick(std::function<void()> tick) {
     if (audio_->HasDevice()) {
+        tickOnDevice_ = tick;  // kept for the timer, should the device go away
         audio_->StartTick(std::move(tick));
     } else {
         tick_.Start(std::move(tick));
@@ -119,7 +123,23 @@ void SdlHost::StartPeriodicTick(std::function<void()> tick) {
 
 void SdlHost::StopPeriodicTick() {
     audio_->StopTick();
+    tickOnDevice_ = nullptr;
     tick_.Stop();
+}
+
+// A device unplugged in play takes its sample clock with it: the timer thread goes on with the
+// tick where the device left it, and the game goes on silently.
+void SdlHost::KeepTickOffLostDevice() {
+    const uint32_t removed = events_.TakeRemovedAudioDevice();
+    if (removed == 0 || removed != audio_->device()) {
+        return;
+    }
+    audio_->StopTick();
+    const std::chrono::nanoseconds untilNext = audio_->CloseLostDevice();
+    if (tickOnDevice_) {
+        tick_.Start(std::move(tickOnDevice_), untilNext);
+        tickOnDevice_ = nullptr;
+    }
 }
 
 }  // namespace brakmor
