@@ -2,6 +2,7 @@
 #include "hosts/sdl/sdl_events.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_screenshot.h"
+#include "hosts/sdl/sdl_x11.h"
 #include "runtime/cp437.h"
 
 namespace brakmor {
@@ -21,8 +23,6 @@ namespace {
 // milliseconds, and asks the window system several times around each sleep).
 constexpr int64_t kPumpIntervalMicros = 2'000;
 constexpr int64_t kShortWaitMicros = 2'000;
-// A wait draws a frame only if it fits before the deadline, but never leaves one out longer.
-constexpr int64_t kLongestFrameGap = 100'000;
 
 }  // namespace
 
@@ -47,48 +47,32 @@ void SdlEvents::WakeWaits() {
     SDL_PushEvent(&wake);
 }
 
-void SdlEvents::QueueCodes(const uint8_t* codes, int count) {
-    // An extended key goes in whole or not at all.
-    if (queueSize_ + static_cast<size_t>(count) <= kMaxQueuedKeys) {
-        for (int i = 0; i < count; ++i) {
-            Item(queueSize_++) = {false, codes[i]};
-        }
-    }
+void SdlEvents::QueueBreak() {
+    keys_.QueueBreak();
+    pause_.OnBreak();
 }
 
-void SdlEvents::QueueBreak() {
-    // A break is never dropped: with the queue full it takes the place of the newest key.
-    if (queueSize_ == kMaxQueuedKeys) {
-        --queueSize_;
+void SdlEvents::TakeSignals() {
+    if (BreakSignals::TakeSignalled()) {
+        QueueBreak();
     }
-    Item(queueSize_++) = {true, 0};
 }
 
 bool SdlEvents::HasInput() const {
-    return queueSize_ != 0 || BreakSignals::Signalled() || paused_;
-}
-
-bool SdlEvents::HasBreak() const {
-    if (brokenOff_) {
-        return true;  // handed over already: the program is ending, nothing may hold it
-    }
-    for (size_t i = 0; i < queueSize_; ++i) {
-        if (queue_[(queueStart_ + i) % queue_.size()].isBreak) {
-            return true;
-        }
-    }
-    return BreakSignals::Signalled();
+    return !keys_.empty() || BreakSignals::Signalled() || pause_.wanted();
 }
 
 PadContext SdlEvents::PadContextNow() const {
-    return paused_ ? PadContext::Paused : PadContextOf(video_.showsGraphics(), consoleWait_);
+    return pause_.wanted() ? PadContext::Paused
+                           : PadContextOf(video_.showsGraphics(), consoleWait_);
 }
 
 void SdlEvents::HandlePadKeys(const PadKeys& keys) {
+    // The pad's pause toggles: Start pauses, and any button resumes.
     if (keys.pause) {
-        paused_ = !paused_;
-    } else if (!paused_) {
-        QueueCodes(keys.codes.data(), keys.count);
+        pause_.OnPress(PressRole::PauseKey, true);
+    } else if (pause_.OnPress(PressRole::Types, false) == PressAnswer::Act) {
+        keys_.QueueCodes(std::span(keys.codes.data(), static_cast<size_t>(keys.count)));
     }
 }
 
@@ -98,14 +82,28 @@ void SdlEvents::ResyncGamepad() {
 
 void SdlEvents::WaitWhilePaused() {
     DrainEvents();
+    TakeSignals();
     video_.Present();
     const int64_t now = clock_.NowMicros();
-    if (paused_ && !HasBreak()) {
+    if (pause_.wanted() && !BreakSignals::Signalled()) {
         WaitForEventUntil(video_.NextFrameMicros(now));  // a signal wakes it too
     }
 }
 
+void SdlEvents::NoteLostDisplay() {
+    if (displayLostSeen_ || !DisplayLost()) {
+        return;
+    }
+    // Nothing can be shown or typed any more: the program ends as a closed window ends it.
+    displayLostSeen_ = true;
+    WriteAll(STDERR_FILENO,
+             "brakmor: the display has gone away: the game ends as if its "
+             "window had been closed\n");
+    QueueBreak();
+}
+
 void SdlEvents::DrainEvents() {
+    NoteLostDisplay();
     // A key poll loop asks far more often than a fetch is worth; SDL's wait also fetches.
     int64_t now = clock_.NowMicros();
     if (now - lastPumpMicros_ >= kPumpIntervalMicros) {
@@ -149,7 +147,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             if ((event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                  event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
                 SDL_GetWindowFromID(event.window.windowID) != nullptr) {
-                paused_ = true;
+                pause_.OnLookedAway();
             }
             video_.HandleWindowEvent(event.window);
             break;
@@ -158,22 +156,20 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                 TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
             swallowText_ = false;
             // While paused a key resumes; breaks, the window mode and screenshots stay what they
-            // are.
-            if (paused_ && action.kind != KeyAction::Kind::Break &&
-                action.kind != KeyAction::Kind::ToggleFullscreen &&
-                action.kind != KeyAction::Kind::Screenshot) {
-                if (ResumesPause(event.key.keysym.sym, event.key.repeat != 0)) {
-                    paused_ = false;
-                    swallowText_ = true;
-                }
+            // are (hosts/support/host_pause.h). A key that pauses or resumes types no text.
+            if (pause_.OnPress(RoleOf(action.kind),
+                               ResumesPause(event.key.keysym.sym, event.key.repeat != 0)) ==
+                PressAnswer::Swallow) {
+                swallowText_ = true;
                 break;
             }
             switch (action.kind) {
                 case KeyAction::Kind::Codes:
-                    QueueCodes(action.codes.data(), action.count);
+                    keys_.QueueCodes(
+                        std::span(action.codes.data(), static_cast<size_t>(action.count)));
                     break;
                 case KeyAction::Kind::Break:
-                    QueueBreak();
+                    keys_.QueueBreak();
                     break;
                 case KeyAction::Kind::ToggleFullscreen:
                     video_.ToggleFullscreen();
@@ -182,29 +178,30 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                     TakeScreenshots(video_);
                     break;
                 case KeyAction::Kind::Pause:
-                    paused_ = true;
-                    swallowText_ = true;  // P types no p
-                    break;
                 case KeyAction::Kind::None:
                     break;
             }
             break;
         }
         case SDL_TEXTINPUT: {
-            if (paused_ || swallowText_) {
+            if (pause_.wanted() || swallowText_) {
                 swallowText_ = false;
                 break;
             }
             const char* text = event.text.text;
             size_t length = strnlen(text, sizeof(event.text.text));
             for (char code : Utf8ToCp437(std::string_view(text, length))) {
-                const auto byte = static_cast<uint8_t>(code);
-                QueueCodes(&byte, 1);
+                keys_.QueueCode(static_cast<uint8_t>(code));
             }
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-            paused_ = false;
+            pause_.OnClick();
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) {
+                removedAudioDevice_ = event.adevice.which;
+            }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -218,33 +215,12 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
 void SdlEvents::PumpInput(InputSink& sink) {
     consoleWait_ = sink.Waiting();
     DrainEvents();
-    if (BreakSignals::TakeSignalled()) {
-        QueueBreak();
-    }
-    // Keys go over while the sink has room and wait here in order otherwise; a break goes at
-    // once, as Ctrl+Break does not queue behind typed keys. Kept items move up in place.
-    const size_t pending = queueSize_;
-    size_t kept = 0;
-    for (size_t i = 0; i < pending; ++i) {
-        const InputItem item = Item(i);
-        if (item.isBreak) {
-            sink.Break();
-            brokenOff_ = true;
-        } else if (kept == 0 && sink.HasKeyRoom()) {
-            sink.Key(item.code);
-        } else {
-            Item(kept++) = item;
-        }
-    }
-    // Whatever the sink queued meanwhile, by calling back into us, goes after the kept items.
-    const size_t added = queueSize_ - pending;
-    for (size_t i = 0; i < added; ++i) {
-        Item(kept + i) = Item(pending + i);
-    }
-    queueSize_ = kept + added;
+    TakeSignals();
+    keys_.HandOver(sink);
 }
 
 void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
+    NoteLostDisplay();
     int64_t now = clock_.NowMicros();
     if (wakeMicros <= now) {
         return;
@@ -261,6 +237,7 @@ void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
     if (got) {
         HandleEvent(event);
     }
+    NoteLostDisplay();
 }
 
 void SdlEvents::WaitForInput(int64_t timeoutMicros) {
@@ -291,11 +268,7 @@ void SdlEvents::SleepUntil(int64_t deadlineMicros) {
     // does not make a paced loop late; one that never fits still goes out now and then.
     // (Times from the clock are never negative; the deadline may be anything.)
     auto frameFits = [this, deadlineMicros](int64_t at) {
-        if (at == kNoFrameDue) {
-            return false;
-        }
-        return at - video_.lastFrameMicros() > kLongestFrameGap ||
-               (at < deadlineMicros && deadlineMicros - at > video_.drawCostMicros());
+        return video_.cadence().FitsBefore(at, deadlineMicros);
     };
     for (;;) {
         DrainEvents();
@@ -303,7 +276,7 @@ void SdlEvents::SleepUntil(int64_t deadlineMicros) {
             video_.Present();
         }
         int64_t now = clock_.NowMicros();
-        if (deadlineMicros <= now || paused_) {
+        if (deadlineMicros <= now || pause_.wanted()) {
             return;
         }
         int64_t wake = deadlineMicros;

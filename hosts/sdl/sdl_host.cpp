@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include "hosts/support/time_of_day.h"
+
 namespace brakmor {
 
 SdlHost::SdlHost() {
@@ -28,17 +30,19 @@ void SdlHost::Present() {
 
 void SdlHost::PumpInput(InputSink& sink) {
     events_.PumpInput(sink);
-    if (events_.paused() && !brokenInPause_) {
+    KeepTickOffLostDevice();
+    if (pause_.wanted()) {
         HoldWhilePaused();
         events_.PumpInput(sink);
     }
 }
 
 void SdlHost::WaitForInput(int64_t timeoutMicros) {
-    if (brokenInPause_) {
+    if (pause_.ending()) {
         return;
     }
     events_.WaitForInput(timeoutMicros);
+    KeepTickOffLostDevice();
     HoldWhilePaused();
 }
 
@@ -48,9 +52,10 @@ int64_t SdlHost::NowMicros() {
 
 void SdlHost::SleepUntil(int64_t deadlineMicros) {
     // The deadline is on the game's clock: after a pause it lies that much later.
-    while (!brokenInPause_) {
+    while (!pause_.ending()) {
         events_.SleepUntil(pause_.HostMicros(deadlineMicros));
-        if (!events_.paused()) {
+        KeepTickOffLostDevice();
+        if (!pause_.wanted()) {
             return;
         }
         HoldWhilePaused();
@@ -58,28 +63,20 @@ void SdlHost::SleepUntil(int64_t deadlineMicros) {
 }
 
 void SdlHost::HoldWhilePaused() {
-    if (!events_.paused() || brokenInPause_) {
-        return;
-    }
-    if (events_.HasBreak()) {
-        brokenInPause_ = true;  // the program is ending: no pause begins
-        return;
-    }
-    pause_.Pause(clock_.NowMicros());
+    events_.TakeSignals();  // a break that came with the pause: the program ends, unheld
+    pause_.Hold(*this);
+}
+
+void SdlHost::Freeze() {
     tick_.Hold();
     audio_->Hold(true);
     video_.SetPaused(true);
-    while (events_.paused() && !events_.HasBreak()) {
-        events_.WaitWhilePaused();
-    }
-    if (events_.paused()) {
-        brokenInPause_ = true;  // the program ends; tick and sound stay held until it has
-        return;
-    }
+}
+
+void SdlHost::Thaw() {
     video_.SetPaused(false);
     audio_->Hold(false);
     tick_.Release();
-    pause_.Resume(clock_.NowMicros());
     events_.ResyncGamepad();
 }
 
@@ -117,6 +114,7 @@ void SdlHost::SpeakerOff() {
 // samples; without one the timer thread keeps the tick at absolute deadlines.
 void SdlHost::StartPeriodicTick(std::function<void()> tick) {
     if (audio_->HasDevice()) {
+        tickOnDevice_ = tick;  // kept for the timer, should the device go away
         audio_->StartTick(std::move(tick));
     } else {
         tick_.Start(std::move(tick));
@@ -125,7 +123,23 @@ void SdlHost::StartPeriodicTick(std::function<void()> tick) {
 
 void SdlHost::StopPeriodicTick() {
     audio_->StopTick();
+    tickOnDevice_ = nullptr;
     tick_.Stop();
+}
+
+// A device unplugged in play takes its sample clock with it: the timer thread goes on with the
+// tick where the device left it, and the game goes on silently.
+void SdlHost::KeepTickOffLostDevice() {
+    const uint32_t removed = events_.TakeRemovedAudioDevice();
+    if (removed == 0 || removed != audio_->device()) {
+        return;
+    }
+    audio_->StopTick();
+    const std::chrono::nanoseconds untilNext = audio_->CloseLostDevice();
+    if (tickOnDevice_) {
+        tick_.Start(std::move(tickOnDevice_), untilNext);
+        tickOnDevice_ = nullptr;
+    }
 }
 
 }  // namespace brakmor

@@ -7,15 +7,15 @@
 // Threads:
 //  - The game thread makes every call except those named below, and alone touches the video,
 //    the events and the saved signal handlers.
-//  - The tick runs in `audio_`'s device callback, or on `tick_`'s thread without a device: the
-//    seam in music/music_player.h.
+//  - The tick runs in `audio_`'s device callback, or on `tick_`'s thread without a device, or
+//    once the device has gone away in play: the seam in music/music_player.h.
 //  - The signal handlers (any thread) only set a lock-free atomic flag that PumpInput and
 //    WaitForInput turn into a break, and write a byte to a pipe whose reader thread wakes the
 //    wait on the window system's events (sdl_process).
 //
-// A pause (see SdlEvents::paused) holds the game thread inside the host's next call, holds the
-// tick and the sound, and stops the clock the game reads; a break ends the hold at once and the
-// machine stays held while the program ends.
+// A pause (hosts/support/host_pause.h, told by SdlEvents) holds the game thread inside the host's
+// next call, holds the tick and the sound, and stops the clock the game reads; a break ends the
+// hold at once and the machine stays held while the program ends.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,11 @@
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_video.h"
 #include "runtime/host.h"
-#include "runtime/pause_clock.h"
 #include "runtime/periodic_tick.h"
 
 namespace brakmor {
 
-class SdlHost final : public Host {
+class SdlHost final : public Host, private PauseHold {
 public:
     SdlHost();
     ~SdlHost() override;
@@ -64,6 +63,12 @@ public:
 
 private:
     void HoldWhilePaused();
+    void KeepTickOffLostDevice();
+    // PauseHold: on the monotonic clock, waiting on the window system's events.
+    int64_t HostMicros() override { return clock_.NowMicros(); }
+    void Freeze() override;
+    void WaitARound() override { events_.WaitWhilePaused(); }
+    void Thaw() override;
 
     // Declared in the order they start; SDL itself goes with the video, last.
     MonotonicClock clock_;
@@ -73,8 +78,8 @@ private:
 
     std::unique_ptr<SdlAudio> audio_;
     PeriodicTick tick_;
-    PauseClock pause_;
-    bool brokenInPause_ = false;  // a break ended a pause: nothing waits any more
+    std::function<void()> tickOnDevice_;  // the tick while the sound device clocks it
+    HostPause& pause_ = events_.pause();
 };
 
 }  // namespace brakmor

@@ -9,17 +9,14 @@
 #include <array>
 #include <cstdint>
 
+#include "hosts/support/host_pause.h"
+
 namespace brakmor {
 
 struct KeyAction {
-    enum class Kind {
-        None,              // nothing for the program (a printable key: text input brings it)
-        Codes,             // `count` key codes; an extended key is 0 and then its scan code
-        Break,             // Ctrl+Break or Ctrl+C
-        ToggleFullscreen,  // Alt+Enter, for the window rather than the program
-        Screenshot,        // PrintScreen or F12: pictures of the screen, for the window too
-        Pause,             // P, F1 or Pause (without Ctrl): pause or resume, for the host
-    };
+    // None for a printable key too: text input brings it. Codes: `count` of them. Screenshot:
+    // PrintScreen or F12.
+    using Kind = KeyCommand;
     Kind kind = Kind::None;
     std::array<uint8_t, 2> codes{};
     int count = 0;

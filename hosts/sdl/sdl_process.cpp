@@ -1,15 +1,15 @@
-// Output channels, break signals and the time of day; see sdl_process.h.
+// Output channels and break signals; see sdl_process.h.
 #include "hosts/sdl/sdl_process.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 
 namespace brakmor {
 namespace {
@@ -32,9 +32,7 @@ void OnBreakSignal(int) {
     errno = savedErrno;
 }
 
-}  // namespace
-
-void WriteAll(int fd, std::string_view bytes) {
+void WriteUntilDone(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -53,16 +51,32 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
-TimeOfDay LocalTimeOfDay() {
-    auto now = std::chrono::system_clock::now();
-    auto seconds = std::chrono::floor<std::chrono::seconds>(now);
-    time_t whole = std::chrono::system_clock::to_time_t(seconds);
-    tm local{};
-    if (localtime_r(&whole, &local) == nullptr) {
-        return {};
+}  // namespace
+
+void WriteAll(int fd, std::string_view bytes) {
+    // A pipe nobody reads raises SIGPIPE, which would end the program in the middle of its
+    // closing sequence: it is held back on this thread for the write, and one the write raised
+    // is taken before it can be delivered (EPIPE then drops the rest).
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t savedMask;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &savedMask);
+    sigset_t pendingBefore;
+    sigemptyset(&pendingBefore);
+    sigpending(&pendingBefore);
+    const bool pipeWasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    WriteUntilDone(fd, bytes);
+    if (!pipeWasPending) {
+        sigset_t pendingNow;
+        sigemptyset(&pendingNow);
+        if (sigpending(&pendingNow) == 0 && sigismember(&pendingNow, SIGPIPE) == 1) {
+            const timespec noWait{};
+            while (sigtimedwait(&pipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
     }
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
-    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
+    pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
 }
 
 BreakSignals::~BreakSignals() {

@@ -78,6 +78,32 @@ bool IsPacked32(Uint32 format) {
            SDL_PIXELTYPE(format) == SDL_PIXELTYPE_PACKED32;
 }
 
+// The box around every display: no window the program draws into may be larger. (A window
+// manager keeps to the maximum size the window asks for; without one, another client can
+// make the window any size X allows, and SDL cannot make a surface of 32767x32767.)
+SDL_Rect DisplaysBox() {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool any = false;
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+            continue;
+        }
+        left = any ? std::min(left, bounds.x) : bounds.x;
+        top = any ? std::min(top, bounds.y) : bounds.y;
+        right = any ? std::max(right, bounds.x + bounds.w) : bounds.x + bounds.w;
+        bottom = any ? std::max(bottom, bounds.y + bounds.h) : bounds.y + bounds.h;
+        any = true;
+    }
+    if (!any) {
+        return {0, 0, kDefaultWidth, kDefaultHeight};
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 SDL_Rect ToWindow(const ScreenRect& rect, const PicturePlacement& placement) {
     const int left = placement.columnStart[static_cast<size_t>(rect.x0)];
     const int top = placement.rowStart[static_cast<size_t>(rect.y0)];
@@ -168,11 +194,20 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
         SDL_Quit();
         throw SdlHostError(message);
     }
+    WatchForLostDisplay(window_);
     SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+    const SDL_Rect displays = DisplaysBox();
+    SDL_SetWindowMaximumSize(window_, std::max(displays.w, kMinimumWidth),
+                             std::max(displays.h, kMinimumHeight));
     UpdateRefreshRate();
 }
 
 SdlVideo::~SdlVideo() {
+    if (DisplayLost()) {
+        // SDL's closing of the window waits for the server's answer, which never comes from a
+        // dead connection; the process ends next and takes the window's memory with it.
+        return;
+    }
     DestroyRenderer();
     SettleBeforeDestroying(window_);
     SDL_DestroyWindow(window_);
@@ -289,7 +324,7 @@ void SdlVideo::UpdateRefreshRate() {
     if (rate < 24 || rate > 500) {
         rate = 60;  // unknown (or absurd): what nearly every display does
     }
-    framePeriodMicros_ = 1'000'000 / rate;
+    cadence_.SetPeriodMicros(1'000'000 / rate);
 }
 
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -304,7 +339,7 @@ void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
-            redrawNeeded_ = true;
+            shown_.Invalidate();
             break;
         default:
             break;  // focus and pointer changes leave the picture as it is
@@ -323,25 +358,25 @@ void SdlVideo::HandleRenderEvent(uint32_t type) {
         }
         CreateTexture();
     }
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 void SdlVideo::ToggleFullscreen() {
     bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 // --- Frames ---------------------------------------------------------------------------------
 
 void SdlVideo::Attach(const Video& video) {
     video_ = &video;
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 CursorMark SdlVideo::CursorNow(int64_t now) const {
-    return CursorShows() ? CursorAt(*video_, now) : CursorMark{};
+    return ShownPicture::CursorAt(video_, now, paused_);
 }
 
 bool SdlVideo::CursorShows() const {
@@ -349,52 +384,28 @@ bool SdlVideo::CursorShows() const {
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {
-    return redrawNeeded_ || (video_ != nullptr && !video_->dirty.empty()) ||
-           CursorNow(now) != shownCursor_;
+    return shown_.Changed(video_, CursorNow(now));
 }
 
 int64_t SdlVideo::NextFrameMicros(int64_t now) const {
-    if (FrameWanted(now)) {
-        return std::max(now, nextFrameMicros_);
-    }
-    if (CursorShows()) {
-        return std::max(NextCursorFlipMicros(now), nextFrameMicros_);
-    }
-    return kNoFrameDue;
+    return cadence_.NextFrameMicros(now, FrameWanted(now), CursorShows());
 }
 
 void SdlVideo::Present() {
-    int64_t now = clock_.NowMicros();
-    if (now < nextFrameMicros_ || !FrameWanted(now)) {
+    const int64_t now = clock_.NowMicros();
+    if (!cadence_.Due(now) || !FrameWanted(now)) {
         return;
     }
     const CursorMark cursor = CursorNow(now);
-    DirtyRegion region;
-    if (video_ != nullptr) {
-        region = video_->dirty;
-        video_->dirty.Clear();
-    }
-    if (cursor != shownCursor_) {
-        // Where the cursor was and where it blinks now.
-        for (const CursorMark& mark : {shownCursor_, cursor}) {
-            if (mark.on) {
-                region.Add(CursorRect(mark));
-            }
-        }
-    }
+    const ShownPicture::Frame frame = shown_.Take(video_, cursor);
     // The dimmed picture of a pause is drawn whole; the machine is held meanwhile.
-    const bool whole = redrawNeeded_ || paused_;
+    const bool whole = frame.whole || paused_;
     // A frame that could not be drawn (no surface just now, a lost device) is drawn whole later.
-    redrawNeeded_ = surface_ != nullptr || renderer_ == nullptr
-                        ? !DrawToSurface(region, whole, cursor)
-                        : !DrawWithRenderer(region, whole, cursor);
-    shownCursor_ = cursor;
-    lastFrameMicros_ = clock_.NowMicros();
-    drawCostMicros_ = (drawCostMicros_ * 7 + (lastFrameMicros_ - now)) / 8;
-    // Keep the cadence of the display while we keep up; after a pause start afresh.
-    nextFrameMicros_ = nextFrameMicros_ + framePeriodMicros_ > now
-                           ? nextFrameMicros_ + framePeriodMicros_
-                           : now + framePeriodMicros_;
+    const bool drawn = surface_ != nullptr || renderer_ == nullptr
+                           ? DrawToSurface(frame.region, whole, cursor)
+                           : DrawWithRenderer(frame.region, whole, cursor);
+    shown_.Shown(cursor, drawn);
+    cadence_.Drawn(now, clock_.NowMicros());
 }
 
 void SdlVideo::MapColours(const SDL_PixelFormat* format) {
@@ -476,6 +487,10 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
 }
 
 bool SdlVideo::DrawToSurface(const DirtyRegion& region, bool whole, const CursorMark& cursor) {
+    if (!KeepWithinDisplays()) {
+        surface_ = nullptr;
+        return false;  // drawn whole once the window has its bounded size
+    }
     // SDL renews the surface when the window's size changes; the old one is gone then.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 ||
@@ -483,11 +498,22 @@ bool SdlVideo::DrawToSurface(const DirtyRegion& region, bool whole, const Cursor
         surface_ = nullptr;
         return false;
     }
-    if (surface != surface_ || surface->w != placement_.windowWidth ||
-        surface->h != placement_.windowHeight) {
-        surface_ = surface;
-        placement_ = PlacePicture(surface->w, surface->h);
-        whole = true;
+    if (surface != surface_ || whole) {
+        // The surface is SDL's idea of the window's size; what shows of it is the top left
+        // part as large as the window really is (smaller without a window manager to make a
+        // fullscreen window cover the screen).
+        int shownWidth = surface->w;
+        int shownHeight = surface->h;
+        if (RealWindowSize(window_, shownWidth, shownHeight)) {
+            shownWidth = std::min(shownWidth, surface->w);
+            shownHeight = std::min(shownHeight, surface->h);
+        }
+        if (surface != surface_ || shownWidth != placement_.windowWidth ||
+            shownHeight != placement_.windowHeight) {
+            surface_ = surface;
+            placement_ = PlacePicture(shownWidth, shownHeight);
+            whole = true;
+        }
     }
     DirtyRegion all;
     if (whole) {
@@ -526,8 +552,23 @@ bool SdlVideo::DrawToSurface(const DirtyRegion& region, bool whole, const Cursor
     return count == 0 || SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) == 0;
 }
 
+bool SdlVideo::KeepWithinDisplays() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+    const SDL_Rect displays = DisplaysBox();
+    const int boundWidth = std::max(displays.w, kMinimumWidth);
+    const int boundHeight = std::max(displays.h, kMinimumHeight);
+    if (width <= boundWidth && height <= boundHeight) {
+        return true;
+    }
+    SDL_SetWindowSize(window_, std::min(width, boundWidth), std::min(height, boundHeight));
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+    return width <= boundWidth && height <= boundHeight;
+}
+
 bool SdlVideo::DrawWithRenderer(const DirtyRegion& region, bool whole, const CursorMark& cursor) {
-    if (texture_ == nullptr && !CreateTexture()) {
+    if (!KeepWithinDisplays() || (texture_ == nullptr && !CreateTexture())) {
         return false;
     }
     DirtyRegion all;
@@ -608,8 +649,8 @@ bool SdlVideo::CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height) {
     Capture capture{&pixels};
     capture_ = &capture;
     // A frame now, whatever the pacing says.
-    redrawNeeded_ = true;
-    nextFrameMicros_ = 0;
+    shown_.Invalidate();
+    cadence_.DueNow();
     Present();
     capture_ = nullptr;
     width = capture.width;
@@ -629,8 +670,8 @@ void SdlVideo::SetPaused(bool paused) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     SDL_SetWindowTitle(window_, paused ? kPausedTitle : kRunningTitle);
     std::setlocale(LC_CTYPE, locale.c_str());
-    redrawNeeded_ = true;
-    nextFrameMicros_ = 0;  // shown at once
+    shown_.Invalidate();
+    cadence_.DueNow();  // shown at once
 }
 
 }  // namespace brakmor

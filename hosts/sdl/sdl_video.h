@@ -13,12 +13,12 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "display/text_cursor.h"
 #include "hosts/sdl/sdl_clock.h"
+#include "hosts/support/frames.h"
 #include "runtime/video.h"
 
 struct SDL_Window;
@@ -35,8 +35,6 @@ class SdlHostError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-inline constexpr int64_t kNoFrameDue = std::numeric_limits<int64_t>::max();
 
 // Where the 640x350 picture lies in a window: the largest 4:3 rectangle, centred, and for each
 // screen column and row the first window column and row it covers (the next entry ends it).
@@ -69,8 +67,8 @@ public:
     void Present();
     // When Present next has work to do: now or later, or kNoFrameDue.
     int64_t NextFrameMicros(int64_t now) const;
-    int64_t lastFrameMicros() const { return lastFrameMicros_; }
-    int64_t drawCostMicros() const { return drawCostMicros_; }
+    // The display's cadence and what a frame costs, for the waits to fit frames in.
+    const FrameCadence& cadence() const { return cadence_; }
 
     void HandleWindowEvent(const SDL_WindowEvent& event);
     // SDL_RENDER_TARGETS_RESET and SDL_RENDER_DEVICE_RESET.
@@ -87,6 +85,7 @@ public:
     bool ReadShownPicture(std::vector<Rgb>& pixels, int& width, int& height);
     // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h).
     void SetPaused(bool paused);
+    SDL_Window* window() const { return window_; }
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
 
 private:
@@ -108,6 +107,9 @@ private:
     // starts at the rectangle's corner.
     void PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8_t* pixels, int pitch,
                    const PicturePlacement* placement);
+    // A window larger than every display together is made smaller again, before anything is
+    // drawn at its size; false while it is still too large.
+    bool KeepWithinDisplays();
     bool DrawToSurface(const DirtyRegion& region, bool whole, const CursorMark& cursor);
     bool DrawWithRenderer(const DirtyRegion& region, bool whole, const CursorMark& cursor);
     // The picture's rectangle of the surface, as RGB, into the capture.
@@ -128,12 +130,8 @@ private:
     std::array<uint32_t, kPaletteSize> colours_{};  // the active palette in the target's format
     // While paused: the dimmed picture in the target's format, 640x350; empty otherwise.
     std::vector<uint32_t> pausedPicture_;
-    CursorMark shownCursor_;
-    bool redrawNeeded_ = true;
-    int64_t framePeriodMicros_ = 1'000'000 / 60;
-    int64_t nextFrameMicros_ = 0;
-    int64_t lastFrameMicros_ = 0;
-    int64_t drawCostMicros_ = 2'000;  // a running average of what a frame takes to draw
+    ShownPicture shown_;
+    FrameCadence cadence_;
 
     // While CaptureFrame draws: where the frame's pixels go, read before it is presented.
     struct Capture {
