@@ -131,6 +131,18 @@ class PageTest(unittest.TestCase):
         return int(self.browser.wait_for("document.body.dataset.exitStatus", timeout,
                                          what="the program's end"))
 
+    def watch_to_the_end(self, result: str = "Punkte : ") -> dict:
+        """Waits for the result screen, goes on with Enter, and returns the final state."""
+        self.wait_for_screen(result, timeout=60)
+        self.browser.type_text("\r")
+        self.assertEqual(self.wait_for_end(), 0)
+        return json.loads(self.browser.evaluate("Module.brakmorState"))
+
+    def page_recording(self) -> bytes:
+        """The recording the page made of its last game."""
+        return base64.b64decode(self.browser.evaluate(
+            "btoa(String.fromCharCode.apply(null, FS.readFile('/game.rec')))"))
+
     def page_output(self) -> str:
         return self.browser.evaluate("document.getElementById('output').textContent")
 
@@ -491,8 +503,7 @@ class Phone(PageTest):
                 "document.getElementById('result').textContent").startswith(
                 "Verloren \u2013 %d Punkte." % page_state["score"]))
             # The game the fingers played is the game the page recorded.
-            recording = base64.b64decode(browser.evaluate(
-                "btoa(String.fromCharCode.apply(null, FS.readFile('/game.rec')))"))
+            recording = self.page_recording()
             with tempfile.TemporaryDirectory() as folder:
                 path = os.path.join(folder, "touch.rec")
                 with open(path, "wb") as out:
@@ -531,21 +542,16 @@ FAKE_PAD = """(function () {
     for (var i = 0; i < 17; i++) pad.buttons.push({ pressed: false, value: 0 });
     var present = false;
     navigator.getGamepads = function () { return present ? [pad] : [null]; };
+    function connect(plugged) {
+        present = plugged;
+        pad.connected = plugged;
+        var event = new Event(plugged ? 'gamepadconnected' : 'gamepaddisconnected');
+        event.gamepad = pad;
+        window.dispatchEvent(event);
+    }
     window.testPad = {
-        plug: function () {
-            present = true;
-            pad.connected = true;
-            var event = new Event('gamepadconnected');
-            event.gamepad = pad;
-            window.dispatchEvent(event);
-        },
-        unplug: function () {
-            present = false;
-            pad.connected = false;
-            var event = new Event('gamepaddisconnected');
-            event.gamepad = pad;
-            window.dispatchEvent(event);
-        },
+        plug: function () { connect(true); },
+        unplug: function () { connect(false); },
         button: function (index, down) { pad.buttons[index] = { pressed: down, value: down ? 1 : 0 }; },
         axis: function (index, position) { pad.axes[index] = position; },
     };
@@ -596,8 +602,7 @@ class Pad(PageTest):
         self.wait_for_screen("Punkte : ")
         self.press(PAD_A)
         self.assertEqual(self.wait_for_end(), 0)
-        recording = base64.b64decode(browser.evaluate(
-            "btoa(String.fromCharCode.apply(null, FS.readFile('/game.rec')))")).decode()
+        recording = self.page_recording().decode()
         keys = [line.split(":", 1)[1] for line in recording.splitlines() if line[:1].isdigit()]
         # Right, let go, fire; the stick's right; back in the middle after the unplugging;
         # Back gives up; the result's Enter is no game tick's.
@@ -708,12 +713,6 @@ class Shared(PageTest):
             "Module.brakmorPage.games.shareLink(Uint8Array.from(atob(%s), function (c) {"
             " return c.charCodeAt(0); }))" % json.dumps(base64.b64encode(data).decode()))
 
-    def watch_to_the_end(self) -> dict:
-        self.wait_for_screen("Punkte : ", timeout=60)
-        self.browser.type_text("\r")
-        self.assertEqual(self.wait_for_end(), 0)
-        return json.loads(self.browser.evaluate("Module.brakmorState"))
-
     def test_a_share_link_replays_the_game(self):
         with open(self.recording, "rb") as file:
             link = self.share_link(file.read())
@@ -806,14 +805,8 @@ class BestGames(PageTest):
             "1700 Punkte, verloren, Beschleuniger")
         # The best one, watched again, is the game the runner plays from the same keys.
         self.browser.evaluate("document.querySelector('#best-list button').click()")
-        self.assertEqual(self.watch(), runner_state(
+        self.assertEqual(self.watch_to_the_end("Punkte : 1700"), runner_state(
             "--seed", str(GAME_SEED), "--keys", GAME_KEYS))
-
-    def watch(self) -> dict:
-        self.wait_for_screen("Punkte : 1700", timeout=60)
-        self.browser.type_text("\r")
-        self.assertEqual(self.wait_for_end(), 0)
-        return json.loads(self.browser.evaluate("Module.brakmorState"))
 
 
 class Desktop(PageTest):
