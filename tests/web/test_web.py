@@ -615,16 +615,22 @@ class Pad(PageTest):
                              json.loads(browser.evaluate("Module.brakmorState")))
 
 
+def first_visit(browser: Browser, url: str) -> str:
+    """Visits the page until its service worker is in charge with its files cached, and returns
+    the cache's name."""
+    browser.navigate(url)
+    browser.wait_for("navigator.serviceWorker.ready.then(function () {"
+                     " return !!navigator.serviceWorker.controller; })",
+                     what="the service worker in charge")
+    return browser.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0]; })",
+                            what="the files cached")
+
+
 class Offline(PageTest):
     def test_after_one_visit_the_page_plays_with_the_server_gone(self):
         server = SiteServer(SITE)
         try:
-            self.browser.navigate(server.url)
-            self.browser.wait_for("navigator.serviceWorker.ready.then(function () {"
-                                  " return !!navigator.serviceWorker.controller; })",
-                                  what="the service worker in charge")
-            self.browser.wait_for("caches.keys().then(function (k) { return k.length === 1; })",
-                                  what="the files cached")
+            first_visit(self.browser, server.url)
             self.wait_for_screen(PROMPT)
             manifest = json.loads(self.browser.evaluate(
                 "fetch('manifest.webmanifest').then(function (r) { return r.text(); })"))
@@ -652,13 +658,7 @@ class NewVersion(PageTest):
             shutil.copytree(SITE, site)
             server = SiteServer(site)
             try:
-                self.browser.navigate(server.url)
-                self.browser.wait_for("navigator.serviceWorker.ready.then(function () {"
-                                      " return !!navigator.serviceWorker.controller; })",
-                                      what="the service worker in charge")
-                first = self.browser.wait_for(
-                    "caches.keys().then(function (k) { return k.length === 1 && k[0]; })",
-                    what="the first version cached")
+                first = first_visit(self.browser, server.url)
                 # A new build: another page, and a worker of another version.
                 with open(os.path.join(site, "index.html"), encoding="utf-8") as file:
                     page = file.read()
