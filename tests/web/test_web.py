@@ -637,6 +637,9 @@ class Offline(PageTest):
             self.assertEqual(manifest["lang"], "de")
             self.assertEqual(sorted(icon["sizes"] for icon in manifest["icons"]),
                              ["192x192", "512x512"])
+            # What the browser itself finds in the way of installing the page: nothing.
+            self.assertEqual(self.browser.call("Page.getInstallabilityErrors")
+                             ["installabilityErrors"], [])
         finally:
             server.close()
         self.browser.evaluate("location.reload()")
