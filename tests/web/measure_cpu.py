@@ -117,11 +117,23 @@ def main() -> int:
     browser = Browser(chromium)
     figures = []
 
+    def counts():
+        return browser.evaluate(
+            "window.Module && Module.calledRun ? [Module.brakmorPage.waitCount(),"
+            " Module.brakmorPage.frameStats().frames] : null")
+
     def phase(name, during=None):
         browser.pump(options.settle)
+        before = counts()
         share = measure(browser, options.seconds, during)
+        after = counts()
         figures.append((name, share))
-        print("%-22s %6.2f %% of a core" % (name, share), flush=True)
+        line = "%-22s %6.2f %% of a core" % (name, share)
+        if before and after:
+            # How often the program woke from its waits, and how many frames it drew.
+            line += ", %5.1f wake-ups and %4.1f frames a second" % (
+                (after[0] - before[0]) / options.seconds, (after[1] - before[1]) / options.seconds)
+        print(line, flush=True)
 
     def screen_has(text):
         browser.wait_for("window.Module && Module.brakmorPage.screenText().includes(%r)" % text,
