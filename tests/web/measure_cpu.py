@@ -119,7 +119,8 @@ def main() -> int:
 
     def counts():
         return browser.evaluate(
-            "window.Module && Module.calledRun ? [Module.brakmorPage.waitCount(),"
+            "window.Module && Module.calledRun && Module.brakmorPage.waitCount ?"
+            " [Module.brakmorPage.waitCount(),"
             " Module.brakmorPage.frameStats().frames] : null")
 
     def phase(name, during=None):
@@ -176,7 +177,10 @@ def main() -> int:
         screen_has("> Taste <")
         phase("mission text")
         browser.type_text(" ")
-        browser.wait_for("document.body.dataset.context === 'play'", what="play")
+        # (A page of before the controls knew what the game waits for: a moment for the sea.)
+        browser.wait_for("document.body.dataset.context === 'play' ||"
+                         " !('context' in document.body.dataset)", what="play")
+        browser.pump(0.5)
         browser.type_text("d")
         last = [time.monotonic()]
         steps = ["\r", "a", "\r", "d"]
