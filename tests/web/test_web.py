@@ -118,6 +118,12 @@ class PageTest(unittest.TestCase):
         self.browser.navigate(url)
         self.wait_for_screen(PROMPT)
 
+    def reload_page(self):
+        """Reloads the page and waits until the new document runs: until then the old one still
+        answers, and keys typed into it are lost with it."""
+        self.browser.evaluate("window.brakmorOldDocument = true; location.reload()")
+        self.browser.wait_for("!window.brakmorOldDocument", what="the reloaded page")
+
     def screen_text(self) -> str:
         return self.browser.evaluate("window.Module ? Module.brakmorPage.screenText() : ''")
 
@@ -642,7 +648,7 @@ class Offline(PageTest):
                              ["installabilityErrors"], [])
         finally:
             server.close()
-        self.browser.evaluate("location.reload()")
+        self.reload_page()
         self.browser.wait_for("!document.body.dataset.exitStatus && window.Module &&"
                               " Module.brakmorPage.screenText().startsWith(%s)" % json.dumps(PROMPT),
                               what="the prompt without a server")
@@ -837,7 +843,7 @@ class Desktop(PageTest):
         self.browser.evaluate("document.getElementById('volume').value = '30';"
                               "document.getElementById('volume').dispatchEvent(new Event('input'));"
                               "document.getElementById('sound-on').click()")
-        self.browser.evaluate("location.reload()")
+        self.reload_page()
         self.wait_for_screen(PROMPT)
         self.assertEqual(self.browser.evaluate(
             "[document.getElementById('sound-on').checked, document.getElementById('volume').value]"),
