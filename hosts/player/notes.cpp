@@ -4,17 +4,16 @@
 #include <algorithm>
 
 #include "display/font.h"
+#include "runtime/video.h"
 
 namespace brakmor {
 namespace {
 
-constexpr int kScreenColumns = 640;
 constexpr int kCell = 8;
 constexpr int kPadding = 4;
 constexpr uint8_t kBox = 0;    // black
 constexpr uint8_t kInk = 15;   // white
 constexpr uint8_t kGold = 14;  // yellow
-constexpr int kTextRows = 25;  // 25 rows of 14 pixels: the 350 rows of the screen
 constexpr int kMaxBottomChars = 78;
 
 }  // namespace
@@ -22,13 +21,13 @@ constexpr int kMaxBottomChars = 78;
 NoteBox RenderNote(std::string_view text, NotePlace place) {
     const int scale = place == NotePlace::Top ? 2 : 1;
     const int maxChars =
-        place == NotePlace::Top ? (kScreenColumns - 4 * kPadding) / (kCell * 2) : kMaxBottomChars;
+        place == NotePlace::Top ? (kScreenWidth - 4 * kPadding) / (kCell * 2) : kMaxBottomChars;
     text = text.substr(0, std::min(text.size(), static_cast<size_t>(maxChars)));
     NoteBox box;
     const int padding = place == NotePlace::Top ? kPadding * 2 : 0;
     box.width = static_cast<int>(text.size()) * kCell * scale + 2 * padding + 2 * kCell;
     box.height = kTextFontHeight * scale + 2 * padding;
-    box.left = (kScreenColumns - box.width) / 2;
+    box.left = (kScreenWidth - box.width) / 2;
     switch (place) {
         case NotePlace::Top:
             box.top = 12;  // below the status line of the game
@@ -36,11 +35,11 @@ NoteBox RenderNote(std::string_view text, NotePlace place) {
         case NotePlace::Bottom:
             box.top = (kTextRows - 1) * kTextFontHeight;
             break;
-        case NotePlace::Row24:
+        case NotePlace::Result:
             box.top = (kTextRows - 2) * kTextFontHeight;
             break;
     }
-    const uint8_t ink = place == NotePlace::Row24 ? kGold : kInk;
+    const uint8_t ink = place == NotePlace::Result ? kGold : kInk;
     box.colours.assign(static_cast<size_t>(box.width * box.height), kBox);
     for (size_t i = 0; i < text.size(); ++i) {
         const size_t glyph = static_cast<size_t>(static_cast<uint8_t>(text[i])) * kTextFontHeight;
@@ -57,9 +56,9 @@ NoteBox RenderNote(std::string_view text, NotePlace place) {
     return box;
 }
 
-std::vector<const NoteBox*> HostNotes::Shown() const {
+std::vector<const NoteBox*> HostNotes::Shown(bool textScreen) const {
     std::vector<const NoteBox*> shown;
-    if (standing_) {
+    if (standing_ && textScreen) {
         shown.push_back(&*standing_);
     }
     if (passing_) {

@@ -31,7 +31,7 @@ struct NoteBox {
 enum class NotePlace {
     Top,     // a short note in the middle of the top of the screen, in twice the text font
     Bottom,  // a line of up to 78 characters on the text screen's last row
-    Row24,   // a line on the text screen's row 24 (below the result lines), yellow
+    Result,  // a yellow line on the text screen, row 24 unless the host moves it (under the result)
 };
 
 // `text` in code page 437; too long a text is cut to what fits.
@@ -45,6 +45,7 @@ public:
         passingUntil_ = now + kNoteMicros;
         ++version_;
     }
+    // A note that stays until the program ends, shown only on the text screen (the result).
     void Keep(NoteBox note) {
         standing_ = std::move(note);
         ++version_;
@@ -62,8 +63,8 @@ public:
     std::optional<int64_t> NextChange() const {
         return passing_ ? std::optional<int64_t>(passingUntil_) : std::nullopt;
     }
-    // Drawn in this order: the standing note under a passing one.
-    std::vector<const NoteBox*> Shown() const;
+    // Drawn in this order: the standing note (on the text screen) under a passing one.
+    std::vector<const NoteBox*> Shown(bool textScreen) const;
     // Grows whenever what is shown changes.
     uint64_t version() const { return version_; }
 

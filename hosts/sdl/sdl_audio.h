@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "hosts/player/sound_control.h"
 #include "music/speaker_audio.h"
 
 namespace brakmor {
 
 class SdlAudio {
 public:
-    // Opens the default device, or none.
-    SdlAudio();
+    // Opens the default device, or none; its samples start at `level`.
+    explicit SdlAudio(SoundLevel level = {});
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -32,13 +33,21 @@ public:
     // tick and the note it plays, stands still; on release both go on where they stood.
     void Hold(bool held);
 
+    // The player's volume and mute: the gain follows over a few milliseconds, so a change does
+    // not click; the speaker itself, and the tick, go on as ever.
+    void SetLevel(SoundLevel level) { gain_.SetTarget(GainOf(level)); }
+
     // The callback's body.
-    void Fill(float* out, int count) { speaker_.Render(out, count); }
+    void Fill(float* out, int count) {
+        speaker_.Render(out, count);
+        gain_.Apply(out, count);
+    }
     // The samples the callback has rendered: the tick's clock. Audio thread only (the tick).
     int64_t position() const { return speaker_.position(); }
 
 private:
     SpeakerAudio speaker_;
+    GainRamp gain_;
     uint32_t device_ = 0;
 };
 

@@ -4,10 +4,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
 
+#include "hosts/player/play_keys.h"
 #include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_screenshot.h"
@@ -54,6 +56,14 @@ void SdlEvents::QueueCodes(const uint8_t* codes, int count) {
             Item(queueSize_++) = {false, codes[i]};
         }
     }
+}
+
+void SdlEvents::QueueKey(const uint8_t* codes, int count) {
+    KeyCodes typed;
+    typed.count = std::min(count, 2);
+    std::copy(codes, codes + typed.count, typed.codes.begin());
+    const KeyCodes read = TranslatePlayKey(typed, video_.showsGraphics(), extraKeys_);
+    QueueCodes(read.codes.data(), read.count);
 }
 
 void SdlEvents::QueueBreak() {
@@ -161,7 +171,9 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             // are.
             if (paused_ && action.kind != KeyAction::Kind::Break &&
                 action.kind != KeyAction::Kind::ToggleFullscreen &&
-                action.kind != KeyAction::Kind::Screenshot) {
+                action.kind != KeyAction::Kind::Screenshot &&
+                action.kind != KeyAction::Kind::Quieter && action.kind != KeyAction::Kind::Louder &&
+                action.kind != KeyAction::Kind::ToggleMute) {
                 if (ResumesPause(event.key.keysym.sym, event.key.repeat != 0)) {
                     paused_ = false;
                     swallowText_ = true;
@@ -170,16 +182,30 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             }
             switch (action.kind) {
                 case KeyAction::Kind::Codes:
-                    QueueCodes(action.codes.data(), action.count);
+                    QueueKey(action.codes.data(), action.count);
                     break;
                 case KeyAction::Kind::Break:
                     QueueBreak();
                     break;
                 case KeyAction::Kind::ToggleFullscreen:
                     video_.ToggleFullscreen();
+                    if (onFullscreenToggled) {
+                        onFullscreenToggled();
+                    }
                     break;
                 case KeyAction::Kind::Screenshot:
-                    TakeScreenshots(video_);
+                    video_.ShowNote(
+                        RenderNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")),
+                                   NotePlace::Bottom));
+                    break;
+                case KeyAction::Kind::Quieter:
+                case KeyAction::Kind::Louder:
+                case KeyAction::Kind::ToggleMute:
+                    if (onSoundKey) {
+                        onSoundKey(action.kind == KeyAction::Kind::Quieter  ? SoundKey::Quieter
+                                   : action.kind == KeyAction::Kind::Louder ? SoundKey::Louder
+                                                                            : SoundKey::ToggleMute);
+                    }
                     break;
                 case KeyAction::Kind::Pause:
                     paused_ = true;
@@ -199,7 +225,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             size_t length = strnlen(text, sizeof(event.text.text));
             for (char code : Utf8ToCp437(std::string_view(text, length))) {
                 const auto byte = static_cast<uint8_t>(code);
-                QueueCodes(&byte, 1);
+                QueueKey(&byte, 1);
             }
             break;
         }

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
+#include "hosts/player/sound_control.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
@@ -42,6 +44,14 @@ public:
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
 
+    // In play the arrows, Space and upper-case a/d/w type the game's own keys
+    // (hosts/player/play_keys.h); on by default.
+    void SetExtraKeys(bool on) { extraKeys_ = on; }
+    // The host's own keys: the sound controls, and a note that the player changed what the
+    // settings keep (the sound, fullscreen).
+    std::function<void(SoundKey)> onSoundKey;
+    std::function<void()> onFullscreenToggled;
+
 private:
     // One thing the user did, in the order it happened: a key code or a break.
     struct InputItem {
@@ -56,6 +66,8 @@ private:
     void DrainEvents();
     void HandleEvent(const SDL_Event& event);
     void QueueCodes(const uint8_t* codes, int count);
+    // A key's codes as the game is to read them: the extras translated in play.
+    void QueueKey(const uint8_t* codes, int count);
     void QueueBreak();
     void HandlePadKeys(const PadKeys& keys);
     PadContext PadContextNow() const;
@@ -74,6 +86,7 @@ private:
     bool paused_ = false;
     bool brokenOff_ = false;    // a break has gone to the program
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
+    bool extraKeys_ = true;
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;
 };

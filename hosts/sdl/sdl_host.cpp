@@ -6,10 +6,41 @@
 
 namespace brakmor {
 
-SdlHost::SdlHost() {
+SdlHost::SdlHost(const PlayerSettings& start)
+    : video_{clock_, start}, sound_{start.volume, start.muted} {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brakmor");
     // Sound comes up separately: without it the game goes on silently.
-    audio_ = std::make_unique<SdlAudio>();
+    audio_ = std::make_unique<SdlAudio>(sound_);
+    events_.SetExtraKeys(start.extraKeys);
+    events_.onSoundKey = [this](SoundKey key) { HandleSoundKey(key); };
+    events_.onFullscreenToggled = [this] {
+        if (onPlayerChange) {
+            onPlayerChange();
+        }
+    };
+}
+
+void SdlHost::HandleSoundKey(SoundKey key) {
+    sound_ = ApplySoundKey(sound_, key);
+    audio_->SetLevel(sound_);
+    video_.ShowNote(RenderNote(SoundNote(sound_), NotePlace::Top));
+    if (onPlayerChange) {
+        onPlayerChange();
+    }
+}
+
+void SdlHost::SaveCurrent(PlayerSettings& settings) const {
+    video_.SaveWindow(settings);
+    settings.volume = sound_.volume;
+    settings.muted = sound_.muted;
+}
+
+void SdlHost::KeepResultNote(const std::string& text) {
+    video_.KeepNote(RenderNote(text, NotePlace::Result));
+}
+
+bool SdlHost::ShowReport(const std::string& text) {
+    return video_.ShowMessage("Brakmor", text);
 }
 
 SdlHost::~SdlHost() {
@@ -23,10 +54,27 @@ void SdlHost::AttachVideo(const Video& video) {
 }
 
 void SdlHost::Present() {
+    WatchScreenMode();
     video_.Present();
 }
 
+void SdlHost::WatchScreenMode() {
+    const Video* video = video_.shownVideo();
+    if (video == nullptr || graphicsClosed_) {
+        return;
+    }
+    const bool graphics = video->mode == VideoMode::Graphics;
+    if (sawGraphics_ && !graphics) {
+        graphicsClosed_ = true;
+        if (onGraphicsClosed) {
+            onGraphicsClosed();
+        }
+    }
+    sawGraphics_ = sawGraphics_ || graphics;
+}
+
 void SdlHost::PumpInput(InputSink& sink) {
+    WatchScreenMode();
     events_.PumpInput(sink);
     if (events_.paused() && !brokenInPause_) {
         HoldWhilePaused();
@@ -38,6 +86,7 @@ void SdlHost::WaitForInput(int64_t timeoutMicros) {
     if (brokenInPause_) {
         return;
     }
+    WatchScreenMode();
     events_.WaitForInput(timeoutMicros);
     HoldWhilePaused();
 }
@@ -89,6 +138,11 @@ TimeOfDay SdlHost::LocalTime() {
 
 void SdlHost::WriteStdout(std::string_view bytes) {
     WriteAll(STDOUT_FILENO, bytes);
+    constexpr size_t kKept = 4096;
+    stdoutWritten_.append(bytes.substr(bytes.size() > kKept ? bytes.size() - kKept : 0));
+    if (stdoutWritten_.size() > kKept) {
+        stdoutWritten_.erase(0, stdoutWritten_.size() - kKept);
+    }
 }
 
 void SdlHost::WriteStderr(std::string_view bytes) {

@@ -21,7 +21,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "hosts/player/settings.h"
+#include "hosts/player/sound_control.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_events.h"
@@ -35,7 +38,8 @@ namespace brakmor {
 
 class SdlHost final : public Host {
 public:
-    SdlHost();
+    // The window, the sound and the keys start as the player left them (`start`).
+    explicit SdlHost(const PlayerSettings& start = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -62,8 +66,26 @@ public:
     void StartPeriodicTick(std::function<void()> tick) override;
     void StopPeriodicTick() override;
 
+    // What the player changes with the host's own keys (F9, F10, F11, Alt+Enter), after the
+    // change; game thread.
+    std::function<void()> onPlayerChange;
+    // The game's graphics screen has closed: the game came to its end (a game broken off
+    // never closes it). Game thread, once.
+    std::function<void()> onGraphicsClosed;
+    // The settings as the player has them now: the window, fullscreen and the sound.
+    void SaveCurrent(PlayerSettings& settings) const;
+    // The line that stays on the result screen, below the game's own (code page 437).
+    void KeepResultNote(const std::string& text);
+    // What the program wrote to standard output (its last 4 KiB): an error report.
+    const std::string& stdoutWritten() const { return stdoutWritten_; }
+    // Shows `text` in a message box over the window and waits until it is closed; false if
+    // there is none to be had.
+    bool ShowReport(const std::string& text);
+
 private:
     void HoldWhilePaused();
+    void HandleSoundKey(SoundKey key);
+    void WatchScreenMode();
 
     // Declared in the order they start; SDL itself goes with the video, last.
     MonotonicClock clock_;
@@ -74,7 +96,11 @@ private:
     std::unique_ptr<SdlAudio> audio_;
     PeriodicTick tick_;
     PauseClock pause_;
-    bool brokenInPause_ = false;  // a break ended a pause: nothing waits any more
+    bool brokenInPause_ = false;
+    SoundLevel sound_;
+    std::string stdoutWritten_;
+    bool sawGraphics_ = false;
+    bool graphicsClosed_ = false;  // a break ended a pause: nothing waits any more
 };
 
 }  // namespace brakmor

@@ -19,6 +19,9 @@ struct KeyAction {
         ToggleFullscreen,  // Alt+Enter, for the window rather than the program
         Screenshot,        // PrintScreen or F12: pictures of the screen, for the window too
         Pause,             // P, F1 or Pause (without Ctrl): pause or resume, for the host
+        Quieter,           // F9: the volume a step down, for the host
+        Louder,            // F10: a step up
+        ToggleMute,        // F11: sound off and on again
     };
     Kind kind = Kind::None;
     std::array<uint8_t, 2> codes{};

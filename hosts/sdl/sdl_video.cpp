@@ -14,6 +14,7 @@
 
 #include "display/pause_picture.h"
 #include "display/screen_image.h"
+#include "hosts/player/window_place.h"
 #include "hosts/sdl/sdl_x11.h"
 
 namespace brakmor {
@@ -128,7 +129,7 @@ PicturePlacement PlacePicture(int windowWidth, int windowHeight) {
 
 // --- The window -----------------------------------------------------------------------------
 
-SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
+SdlVideo::SdlVideo(const MonotonicClock& clock, const PlayerSettings& start) : clock_(clock) {
     // Our own handlers turn signals into breaks; a renderer must not wait for vsync; a window
     // surface must be plain memory, not an OpenGL texture that a software rasteriser draws.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -158,7 +159,7 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
         }
     }
 
-    OpenWindow();
+    OpenWindow(start);
     if (window_ == nullptr || (surface_ == nullptr && texture_ == nullptr)) {
         std::string message = std::string("cannot open a window: ") + SDL_GetError();
         DestroyRenderer();
@@ -169,6 +170,12 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
         throw SdlHostError(message);
     }
     SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+    NoteWindowed();
+    placedByPlayer_ = start.windowPosition.has_value();
+    sizedByPlayer_ = start.windowWidth.has_value();
+    if (start.fullscreen) {
+        ToggleFullscreen();
+    }
     UpdateRefreshRate();
 }
 
@@ -179,20 +186,43 @@ SdlVideo::~SdlVideo() {
     SDL_Quit();
 }
 
-void SdlVideo::OpenWindow() {
+void SdlVideo::OpenWindow(const PlayerSettings& start) {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    std::vector<ScreenArea> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) {
+            usable = {};
+        }
+        displays.push_back({usable.x, usable.y, usable.w, usable.h});
+    }
+    const int home = start.display >= 0 && static_cast<size_t>(start.display) < displays.size()
+                         ? start.display
+                         : 0;
+    if (!displays.empty() && displays[static_cast<size_t>(home)].width > 0 &&
+        displays[static_cast<size_t>(home)].height > 0) {
         // Leave room for the window frame on a small desktop.
-        int fitWidth = std::min(usable.w * 9 / 10,
-                                usable.h * 9 / 10 * kDisplayAspectWidth / kDisplayAspectHeight);
+        const ScreenArea& usable = displays[static_cast<size_t>(home)];
+        int fitWidth =
+            std::min(usable.width * 9 / 10,
+                     usable.height * 9 / 10 * kDisplayAspectWidth / kDisplayAspectHeight);
         width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
         height = width * kDisplayAspectHeight / kDisplayAspectWidth;
     }
+    // Where the player left it, unless that is off every screen now.
+    const WindowPlacement placement = PlaceWindow(start, displays, width, height);
+    width = std::max(placement.width, kMinimumWidth);
+    height = std::max(placement.height, kMinimumHeight);
+    const int x = placement.position
+                      ? placement.position->x
+                      : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(placement.display));
+    const int y = placement.position
+                      ? placement.position->y
+                      : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(placement.display));
     auto create = [&] {
-        window_ = SDL_CreateWindow(kRunningTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(kRunningTitle, x, y, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         return window_ != nullptr;
     };
     if (!create()) {
@@ -294,8 +324,15 @@ void SdlVideo::UpdateRefreshRate() {
 
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MOVED:
+            if (!fullscreen() && windowedPosition_ &&
+                (event.data1 != windowedPosition_->x || event.data2 != windowedPosition_->y)) {
+                placedByPlayer_ = true;
+            }
+            NoteWindowed();
+            UpdateRefreshRate();
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             UpdateRefreshRate();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -304,6 +341,7 @@ void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
+            NoteWindowed();
             redrawNeeded_ = true;
             break;
         default:
@@ -326,8 +364,66 @@ void SdlVideo::HandleRenderEvent(uint32_t type) {
     redrawNeeded_ = true;
 }
 
+bool SdlVideo::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlVideo::NoteWindowed() {
+    // Maximised or fullscreen, the window's size is the screen's, not the one to come back to.
+    if ((SDL_GetWindowFlags(window_) &
+         (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (windowedWidth_ != 0 && (width != windowedWidth_ || height != windowedHeight_)) {
+        sizedByPlayer_ = true;
+    }
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    WindowPosition at;
+    SDL_GetWindowPosition(window_, &at.x, &at.y);
+    windowedPosition_ = at;
+}
+
+void SdlVideo::SaveWindow(PlayerSettings& settings) const {
+    // A window the player never sized fits the desktop it opens on next time.
+    if (sizedByPlayer_ && windowedWidth_ > 0 && windowedHeight_ > 0) {
+        settings.windowWidth =
+            std::clamp(windowedWidth_, kMinSettingsWindowWidth, kMaxSettingsWindowSide);
+        settings.windowHeight =
+            std::clamp(windowedHeight_, kMinSettingsWindowHeight, kMaxSettingsWindowSide);
+    }
+    // A window the player never moved opens centred again.
+    if (placedByPlayer_ && windowedPosition_) {
+        settings.windowPosition = windowedPosition_;
+    }
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    settings.display = std::clamp(display, 0, kMaxSettingsDisplay);
+    settings.fullscreen = fullscreen();
+}
+
+bool SdlVideo::ShowMessage(const char* title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), window_) == 0;
+}
+
+void SdlVideo::ShowNote(NoteBox note) {
+    notes_.Show(std::move(note), clock_.NowMicros());
+    nextFrameMicros_ = 0;  // shown at once
+}
+
+void SdlVideo::KeepNote(NoteBox note) {
+    // Two rows below where the text screen's cursor stands: under the lines just written.
+    if (video_ != nullptr) {
+        const int row = std::min(video_->text.cursorRow + 2, kTextRows);
+        note.top = (row - 1) * kTextCellHeight;
+    }
+    notes_.Keep(std::move(note));
+}
+
 void SdlVideo::ToggleFullscreen() {
-    bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    bool fullscreen = this->fullscreen();
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     redrawNeeded_ = true;
@@ -349,7 +445,9 @@ bool SdlVideo::CursorShows() const {
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {
-    return redrawNeeded_ || (video_ != nullptr && !video_->dirty.empty()) ||
+    const auto notesChange = notes_.NextChange();
+    return redrawNeeded_ || notes_.version() != shownNotes_ ||
+           (notesChange && now >= *notesChange) || (video_ != nullptr && !video_->dirty.empty()) ||
            CursorNow(now) != shownCursor_;
 }
 
@@ -357,10 +455,14 @@ int64_t SdlVideo::NextFrameMicros(int64_t now) const {
     if (FrameWanted(now)) {
         return std::max(now, nextFrameMicros_);
     }
+    int64_t next = kNoFrameDue;
     if (CursorShows()) {
-        return std::max(NextCursorFlipMicros(now), nextFrameMicros_);
+        next = std::max(NextCursorFlipMicros(now), nextFrameMicros_);
     }
-    return kNoFrameDue;
+    if (const auto notesChange = notes_.NextChange()) {
+        next = std::min(next, std::max(*notesChange, nextFrameMicros_));  // a note goes
+    }
+    return next;
 }
 
 void SdlVideo::Present() {
@@ -382,8 +484,12 @@ void SdlVideo::Present() {
             }
         }
     }
+    // A note that comes or goes is drawn with the whole frame: it is rare and small.
+    notes_.Expire(now);
+    const bool notesChanged = notes_.version() != shownNotes_;
+    shownNotes_ = notes_.version();
     // The dimmed picture of a pause is drawn whole; the machine is held meanwhile.
-    const bool whole = redrawNeeded_ || paused_;
+    const bool whole = redrawNeeded_ || paused_ || notesChanged;
     // A frame that could not be drawn (no surface just now, a lost device) is drawn whole later.
     redrawNeeded_ = surface_ != nullptr || renderer_ == nullptr
                         ? !DrawToSurface(region, whole, cursor)
@@ -430,6 +536,7 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
     std::array<uint8_t, kScreenWidth> indices{};  // black without a screen attached
     std::array<uint32_t, kScreenWidth> colours{};
     const auto width = static_cast<size_t>(rect.x1 - rect.x0);
+    const std::vector<const NoteBox*> notes = notes_.Shown(!showsGraphics());
     for (int y = rect.y0; y < rect.y1; ++y) {
         int top = y - rect.y0;
         int bottom = top + 1;
@@ -452,6 +559,16 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
             PaintCursorRow(cursor, y, rect.x0, rect.x1, indices.data());
             for (size_t i = 0; i < width; ++i) {
                 colours[i] = colours_[indices[i]];
+            }
+        }
+        for (const NoteBox* note : notes) {
+            if (y < note->top || y >= note->top + note->height) {
+                continue;
+            }
+            const int from = std::max(rect.x0, note->left);
+            const int to = std::min(rect.x1, note->left + note->width);
+            for (int x = from; x < to; ++x) {
+                colours[static_cast<size_t>(x - rect.x0)] = colours_[note->At(x, y)];
             }
         }
         auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(top) * pitch);

@@ -114,6 +114,8 @@ class XServer:
 
     def __init__(self, size=SCREEN_SIZE):
         self._log = tempfile.TemporaryFile()
+        # The player's settings and best games of the programs run here, never the user's.
+        self.player_files = tempfile.mkdtemp(prefix="brakmor-e2e-player-")
         read_end, write_end = os.pipe()
         try:
             self._process = subprocess.Popen(
@@ -158,6 +160,8 @@ class XServer:
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
+        env["XDG_CONFIG_HOME"] = os.path.join(self.player_files, "config")
+        env["XDG_DATA_HOME"] = os.path.join(self.player_files, "data")
         if extra:
             env.update(extra)
         return env
@@ -185,6 +189,7 @@ class XServer:
                     self._process.kill()
                     self._process.wait()
             self._log.close()
+            shutil.rmtree(self.player_files, ignore_errors=True)
 
     def __enter__(self):
         return self
