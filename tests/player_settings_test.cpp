@@ -55,31 +55,40 @@ TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"volume 60", "s.conf:2: expected \"key = value\", found no '='"},
+        {"volume 60", "s.conf:2: expected \"key = value\", found no '='; the line is passed over"},
         {"colour = red",
          "s.conf:2: unknown setting 'colour'; expected one of window-size, window-position, "
-         "display, fullscreen, volume, mute, ticks-per-second, extra-keys"},
+         "display, fullscreen, volume, mute, ticks-per-second, extra-keys; the line is passed "
+         "over"},
         {"volume = 101",
-         "s.conf:2: '101' is no value for volume: expected a whole number from 0 to 100"},
+         "s.conf:2: '101' is no value for volume: expected a whole number from 0 to 100; volume "
+         "stays at its default"},
         {"volume = 5x",
-         "s.conf:2: '5x' is no value for volume: expected a whole number from 0 to 100"},
-        {"volume =", "s.conf:2: '' is no value for volume: expected a whole number from 0 to 100"},
-        {"mute = on", "s.conf:2: 'on' is no value for mute: expected yes or no"},
+         "s.conf:2: '5x' is no value for volume: expected a whole number from 0 to 100; volume "
+         "stays at its default"},
+        {"volume =",
+         "s.conf:2: '' is no value for volume: expected a whole number from 0 to 100; volume stays "
+         "at its default"},
+        {"mute = on",
+         "s.conf:2: 'on' is no value for mute: expected yes or no; mute stays at its default"},
         {"window-size = 100x100",
          "s.conf:2: '100x100' is no value for window-size: expected WIDTHxHEIGHT from 320x240 "
-         "to 16384x16384, or auto"},
+         "to 16384x16384, or auto; window-size stays at its default"},
         {"window-size = 800",
          "s.conf:2: '800' is no value for window-size: expected WIDTHxHEIGHT from 320x240 to "
-         "16384x16384, or auto"},
+         "16384x16384, or auto; window-size stays at its default"},
         {"window-position = 10;20",
-         "s.conf:2: '10;20' is no value for window-position: expected X,Y in pixels, or centred"},
+         "s.conf:2: '10;20' is no value for window-position: expected X,Y in pixels, or centred; "
+         "window-position stays at its default"},
         {"display = -1",
-         "s.conf:2: '-1' is no value for display: expected a display number from 0 to 63"},
+         "s.conf:2: '-1' is no value for display: expected a display number from 0 to 63; display "
+         "stays at its default"},
         {"ticks-per-second = 0",
          "s.conf:2: '0' is no value for ticks-per-second: expected a whole number from 1 to "
-         "1000"},
+         "1000; ticks-per-second stays at its default"},
         {"fullscreen = 99999999999999999999",
-         "s.conf:2: '99999999999999999999' is no value for fullscreen: expected yes or no"},
+         "s.conf:2: '99999999999999999999' is no value for fullscreen: expected yes or no; "
+         "fullscreen stays at its default"},
     };
     for (const Case& c : cases) {
         // Line 1 sets something good, line 2 is bad, line 3 is good again.
@@ -101,7 +110,7 @@ TEST(PlayerSettings, ASettingGivenTwiceKeepsTheFirst) {
     EXPECT_EQ(parsed.settings.volume, 30);
     ASSERT_EQ(parsed.problems.size(), 1u);
     EXPECT_EQ(parsed.problems[0].message,
-              "s.conf:2: volume is set already on line 1, which counts");
+              "s.conf:2: volume is set already on line 1, which counts; this line is passed over");
 }
 
 TEST(PlayerSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {

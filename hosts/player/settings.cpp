@@ -204,7 +204,7 @@ ParsedSettings ParseSettings(std::string_view text, std::string_view fileName) {
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            problem(line, "expected \"key = value\", found no '='");
+            problem(line, "expected \"key = value\", found no '='; the line is passed over");
             continue;
         }
         const std::string_view key = Trim(line.substr(0, equals));
@@ -213,21 +213,23 @@ ParsedSettings ParseSettings(std::string_view text, std::string_view fileName) {
         const auto kind = std::find_if(kinds.begin(), kinds.end(),
                                        [key](const SettingKind& k) { return k.key == key; });
         if (kind == kinds.end()) {
-            problem(line,
-                    "unknown setting '" + std::string(key) + "'; expected one of " + KnownKeys());
+            problem(line, "unknown setting '" + std::string(key) + "'; expected one of " +
+                              KnownKeys() + "; the line is passed over");
             continue;
         }
         int& firstLine = setOnLine[static_cast<size_t>(kind - kinds.begin())];
         if (firstLine != 0) {
             problem(line, std::string(key) + " is set already on line " +
-                              std::to_string(firstLine) + ", which counts");
+                              std::to_string(firstLine) +
+                              ", which counts; this line is passed over");
             continue;
         }
         // A bad value leaves the default: it must not half-change the setting.
         PlayerSettings attempt = parsed.settings;
         if (auto expected = kind->read(value, attempt)) {
             problem(line, "'" + std::string(value) + "' is no value for " + std::string(key) +
-                              ": expected " + *expected);
+                              ": expected " + *expected + "; " + std::string(key) +
+                              " stays at its default");
             continue;
         }
         parsed.settings = attempt;

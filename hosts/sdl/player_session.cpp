@@ -30,7 +30,7 @@ SettingsStore::SettingsStore(std::optional<std::filesystem::path> path) : path_(
     }
     ParsedSettings parsed = ParseSettings(file.text, path_->string());
     for (const SettingsProblem& problem : parsed.problems) {
-        Say(problem.message + "; that setting is at its default");
+        Say(problem.message);
     }
     saved_ = parsed.settings;
     keptLines_ = std::move(parsed.keptLines);

@@ -40,7 +40,7 @@ void SdlHost::KeepResultNote(const std::string& text) {
 }
 
 bool SdlHost::ShowReport(const std::string& text) {
-    return video_.ShowMessage("Brakmor", text);
+    return video_.ShowMessage("Brakmor: Fehler", text);
 }
 
 SdlHost::~SdlHost() {

@@ -405,7 +405,13 @@ void SdlVideo::SaveWindow(PlayerSettings& settings) const {
 }
 
 bool SdlVideo::ShowMessage(const char* title, const std::string& text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), window_) == 0;
+    // Enter closes it as well as Esc: the key that ended the line at the prompt, say.
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_ERROR, window_, title, text.c_str(), 1, &ok, nullptr};
+    int pressed = 0;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
 }
 
 void SdlVideo::ShowNote(NoteBox note) {
