@@ -14,17 +14,16 @@ constexpr int kPadding = 4;
 constexpr uint8_t kBox = 0;    // black
 constexpr uint8_t kInk = 15;   // white
 constexpr uint8_t kGold = 14;  // yellow
-constexpr int kMaxBottomChars = 78;
 
 }  // namespace
 
 NoteBox RenderNote(std::string_view text, NotePlace place) {
     const int scale = place == NotePlace::Top ? 2 : 1;
-    const int maxChars =
-        place == NotePlace::Top ? (kScreenWidth - 4 * kPadding) / (kCell * 2) : kMaxBottomChars;
+    const int padding = place == NotePlace::Top ? kPadding * 2 : 0;
+    // A blank cell's width on either side of the text, the padding around it all.
+    const int maxChars = (kScreenWidth - 2 * padding - 2 * kCell) / (kCell * scale);
     text = text.substr(0, std::min(text.size(), static_cast<size_t>(maxChars)));
     NoteBox box;
-    const int padding = place == NotePlace::Top ? kPadding * 2 : 0;
     box.width = static_cast<int>(text.size()) * kCell * scale + 2 * padding + 2 * kCell;
     box.height = kTextFontHeight * scale + 2 * padding;
     box.left = (kScreenWidth - box.width) / 2;

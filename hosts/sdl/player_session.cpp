@@ -119,17 +119,27 @@ int BestGamesFolder::Finish(const GameState& game, const std::string& date,
     if (!folder_) {
         return 0;
     }
+    std::error_code error;
+    const bool inFolder = recording.parent_path() == *folder_;
     BestGamesTable table = Load();
     if (!table.problems.empty() && table.games.empty() && table.keptLines.empty()) {
-        return 0;  // the table could not be read at all: it is left as it is
+        // The table could not be read at all: it is left as it is, and this game goes.
+        if (inFolder) {
+            std::filesystem::remove(recording, error);
+        }
+        return 0;
     }
-    std::error_code error;
+    // A game recorded elsewhere (--record) is copied under a name of the folder's own, should
+    // it make the table.
     std::filesystem::path kept = recording;
-    const bool inFolder = recording.parent_path() == *folder_;
     if (!inFolder) {
-        // A game recorded elsewhere (--record) is copied, should it make the table.
-        kept = *folder_ / (playing_ ? playing_->filename() : recording.filename());
+        const auto fresh = NewRecordingPath();
+        if (!fresh) {
+            return 0;
+        }
+        kept = *fresh;
     }
+    // Won as the result screen says it: 10000 points or more.
     BestGame entry{game.score, game.score >= 10000, game.accelerator, date,
                    kept.filename().string()};
     std::vector<BestGame> dropped;
@@ -148,6 +158,8 @@ int BestGamesFolder::Finish(const GameState& game, const std::string& date,
     }
     if (auto problem = ReplaceFile(tablePath(), FormatBestGames(table))) {
         Say(*problem);
+        std::filesystem::remove(kept, error);  // no table names it
+        playing_.reset();
         return 0;
     }
     for (const BestGame& out : dropped) {
