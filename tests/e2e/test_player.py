@@ -96,6 +96,8 @@ class SettingsKeptTest(harness.ProgramTestCase):
 
     @classmethod
     def setUpClass(cls):
+        if shutil.which("openbox") is None:
+            raise harness.E2EFailure("openbox not found (see scripts/packages.txt)")
         super().setUpClass()
         cls.wm_folder = tempfile.mkdtemp(prefix="brakmor-openbox-")
         config = os.path.join(cls.wm_folder, "rc.xml")
