@@ -277,10 +277,10 @@ int main(int argc, char** argv) {
         // An error report on standard output is lost on a desktop that started the game from
         // its menu: shown in the window too, unless a terminal shows it already.
         constexpr int kBreakStatus = 255;
-        if (status != 0 && status != kBreakStatus && !host->stdoutWritten().empty() &&
+        if (status != 0 && status != kBreakStatus && !host->reportWritten().empty() &&
             ::isatty(STDOUT_FILENO) == 0) {
             host->ShowReport("Brakmor ended with status " + std::to_string(status) + ":\n\n" +
-                             host->stdoutWritten());
+                             host->reportWritten());
         }
         return status;
     } catch (const std::exception& error) {

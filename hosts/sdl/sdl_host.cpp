@@ -138,15 +138,20 @@ TimeOfDay SdlHost::LocalTime() {
 
 void SdlHost::WriteStdout(std::string_view bytes) {
     WriteAll(STDOUT_FILENO, bytes);
-    constexpr size_t kKept = 4096;
-    stdoutWritten_.append(bytes.substr(bytes.size() > kKept ? bytes.size() - kKept : 0));
-    if (stdoutWritten_.size() > kKept) {
-        stdoutWritten_.erase(0, stdoutWritten_.size() - kKept);
-    }
+    KeepReport(bytes);
 }
 
 void SdlHost::WriteStderr(std::string_view bytes) {
     WriteAll(STDERR_FILENO, bytes);
+    KeepReport(bytes);
+}
+
+void SdlHost::KeepReport(std::string_view bytes) {
+    constexpr size_t kKept = 4096;
+    reportWritten_.append(bytes.substr(bytes.size() > kKept ? bytes.size() - kKept : 0));
+    if (reportWritten_.size() > kKept) {
+        reportWritten_.erase(0, reportWritten_.size() - kKept);
+    }
 }
 
 void SdlHost::InstallBreakHandlers() {

@@ -76,8 +76,9 @@ public:
     void SaveCurrent(PlayerSettings& settings) const;
     // The line that stays on the result screen, below the game's own (code page 437).
     void KeepResultNote(const std::string& text);
-    // What the program wrote to standard output (its last 4 KiB): an error report.
-    const std::string& stdoutWritten() const { return stdoutWritten_; }
+    // What the program wrote to standard output and standard error (the last 4 KiB): an error
+    // report, or the graphics library's message.
+    const std::string& reportWritten() const { return reportWritten_; }
     // Shows `text` in a message box over the window and waits until it is closed; false if
     // there is none to be had.
     bool ShowReport(const std::string& text);
@@ -86,6 +87,7 @@ private:
     void HoldWhilePaused();
     void HandleSoundKey(SoundKey key);
     void WatchScreenMode();
+    void KeepReport(std::string_view bytes);
 
     // Declared in the order they start; SDL itself goes with the video, last.
     MonotonicClock clock_;
@@ -98,7 +100,7 @@ private:
     PauseClock pause_;
     bool brokenInPause_ = false;
     SoundLevel sound_;
-    std::string stdoutWritten_;
+    std::string reportWritten_;
     bool sawGraphics_ = false;
     bool graphicsClosed_ = false;  // a break ended a pause: nothing waits any more
 };

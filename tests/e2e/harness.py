@@ -703,6 +703,24 @@ class Program:
             self._check_running("closing the window")
             self._forget_window()
 
+    REPORT_TITLE = "Brakmor: Fehler"
+
+    def report_box(self):
+        """The id of the message box with the program's error report, or None. (Found through
+        xwininfo: its name is UTF-8 only, which xdotool's search does not read.)"""
+        tree = self.server.tool("xwininfo", "-root", "-tree", check=False).stdout.decode()
+        found = re.search(rf'^\s*(0x[0-9a-f]+) "{self.REPORT_TITLE}"', tree, re.M)
+        return int(found.group(1), 16) if found else None
+
+    def close_report(self):
+        """Waits for the box that shows an error report when standard output is no terminal
+        (it is not one here) and closes it with Esc, as the player would."""
+        box = wait_until(self.report_box, TIMEOUT, 0.05, "the error report's message box")
+        self._note(f"report box {box}: Escape")
+        self.server.tool("xdotool", "windowfocus", "--sync", str(box), check=False)
+        self.server.tool("xdotool", "key", "Escape")
+        return box
+
     def send_signal(self, number):
         self._note(f"signal {signal.Signals(number).name}")
         self._check_running(f"sending signal {number}")
