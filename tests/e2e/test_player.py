@@ -194,8 +194,11 @@ class SpeakerLevelTest(harness.ProgramTestCase):
         program.key("Return")
         self.assertEqual(program.wait_exit(), 0, program.describe())
         samples = read_samples(audio)
-        notes = [(first, max(abs(v) for v in samples[first:last + 1]))
-                 for first, last in sounding_runs(samples)]
+        # A note's peak is about a quarter of full scale; the speaker's filter leaves faint
+        # tails (a millionth) that a gain coming back up can find after a note.
+        notes = [(first, peak) for first, peak in (
+            (first, max(abs(v) for v in samples[first:last + 1]))
+            for first, last in sounding_runs(samples)) if peak > 0.001]
         state = json.loads(program.stdout.decode().strip().splitlines()[-1])
         return samples, notes, state
 
