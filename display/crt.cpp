@@ -203,6 +203,18 @@ void Crt::TypeAhead(std::string_view codes) {
     typedAhead_.insert(typedAhead_.end(), codes.begin(), codes.end());
 }
 
+std::string Crt::WaitingCodes() const {
+    std::string codes;
+    if (breakPending_) {
+        return codes;
+    }
+    for (size_t i = 0; i < keyBuffer_.count; ++i) {
+        codes += static_cast<char>(keyBuffer_.codes[(keyBuffer_.first + i) % kKeyBufferSize]);
+    }
+    codes.append(typedAhead_.begin(), typedAhead_.end());
+    return codes;
+}
+
 void Crt::SetKeyboardIgnored(bool ignored) {
     keyboardIgnored_ = ignored;
     droppingScanCode_ = false;

@@ -55,6 +55,9 @@ public:
     void SetKeyboardIgnored(bool ignored);
     // Told of every code ReadKey hands out; a recording listens here during play.
     std::function<void(uint8_t)> keyReadHook;
+    // The codes waiting to be read, oldest first (typed-ahead ones included); none while a break
+    // is pending, whose 0 is no key.
+    std::string WaitingCodes() const;
     // The last line read by ReadLn, as typed.
     const std::string& lastLine() const { return lastLine_; }
 

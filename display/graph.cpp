@@ -1,12 +1,14 @@
 // The graphics surface's operations over video memory.
 #include "display/graph.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -58,14 +60,24 @@ void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
         fileName += '/';
     }
     fileName += kDriverFileName;
-    std::ifstream file(fileName, std::ios::binary);
+    // Opened without waiting and only as a regular file: a pipe in its place is no driver.
     std::vector<uint8_t> bytes;
-    if (file) {
+    if (const RegularFile file = OpenRegularFile(fileName.c_str()); file.fd >= 0) {
         // Read at most one byte more than a driver holds: enough to tell a wrong size.
         bytes.resize(kDriverFileSize + 1);
-        file.read(reinterpret_cast<char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+        bytes.resize(done);
+        ::close(file.fd);
     }
     const auto palette = DecodeDriverFile(bytes);
     if (!palette) {

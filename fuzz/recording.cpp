@@ -1,8 +1,8 @@
 // Files of any content as recordings. The reader either refuses one with a message that names
 // the file and a line of it, or returns a recording that keeps the format's promises: ticks from
 // 1 and never going back, keys of one code or an extended key, a prompt line the console could
-// have read, a pace in range and an end no earlier than the last key. What it accepts also
-// reads back the same once written out again in the format.
+// have read and ended its number input on, a pace in range and an end no earlier than the last
+// key. What it accepts also reads back the same once written out again in the format.
 #include "game/recording.h"
 
 #include <sstream>
@@ -29,8 +29,9 @@ std::string WriteOut(const Recording& recording) {
     std::string text;
     {
         std::ostringstream header;
-        RecordingWriter(header).Begin(recording.promptLine, recording.seed,
-                                      recording.ticksPerSecond);
+        RecordingWriter writer(header);
+        writer.Begin(recording.promptLine, recording.seed, recording.ticksPerSecond);
+        writer.TickPlayed(1);  // the header is written once the first tick has run
         text = header.str();
     }
     for (const KeyAtTick& key : recording.keys)
@@ -44,6 +45,8 @@ void CheckRecording(const Recording& recording) {
     FUZZ_CHECK(recording.promptLine.size() <= kMaxInputLine);
     for (const char c : recording.promptLine)
         FUZZ_CHECK(static_cast<uint8_t>(c) >= ' ' || c == '\t');
+    // A line the number input ends on: one with something other than blanks.
+    FUZZ_CHECK(recording.promptLine.find_first_not_of(" \t") != std::string::npos);
     FUZZ_CHECK(recording.ticksPerSecond >= 1 && recording.ticksPerSecond <= kMaxRecordedPace);
     int32_t lastTick = 1;
     for (const KeyAtTick& key : recording.keys) {

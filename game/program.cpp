@@ -85,6 +85,20 @@ public:
     LoopRecording(const LoopRecording&) = delete;
     LoopRecording& operator=(const LoopRecording&) = delete;
 
+    // The loop ended as the game ends: keys still waiting go to the result line, and into the
+    // recording, so that its replay reads them there too.
+    void LoopEnded() {
+        if (recorder_ != nullptr)
+            recorder_->KeysLeft(lastTickPlayed, crt_.WaitingCodes());
+    }
+
+    // The recording begins once the first tick has run.
+    void Played(int32_t playedTick) {
+        lastTickPlayed = playedTick;
+        if (recorder_ != nullptr)
+            recorder_->TickPlayed(playedTick);
+    }
+
     int32_t tick = 0;
     int32_t lastTickPlayed = 0;
 
@@ -116,13 +130,15 @@ void GameLoop(Machine& machine, const RunOptions& options) {
             options.observer->BeforeTick(machine, tick);
         GameTick(machine);
         DrawClockFigure(machine);
-        recording.lastTickPlayed = tick;
+        recording.Played(tick);
         if (options.observer != nullptr)
             options.observer->AfterTick(machine, tick);
         if (game.clock < kClockEndBelowTenths || game.score > kEndingScore) {
+            recording.LoopEnded();
             return;
         }
         if (replay != nullptr && replay->endTick == tick) {
+            recording.LoopEnded();
             return;  // the recorded game was broken off here
         }
         const int64_t now = host.NowMicros();

@@ -13,6 +13,7 @@ void TickSlot::Set(Callback tick) {
     auto callback = std::make_shared<const Callback>(std::move(tick));
     std::lock_guard lock(mutex_);
     callback_ = std::move(callback);
+    ++installed_;
 }
 
 void TickSlot::Clear() {
@@ -32,11 +33,20 @@ bool TickSlot::IsSet() const {
     return callback_ != nullptr;
 }
 
+uint64_t TickSlot::Installed() const {
+    std::lock_guard lock(mutex_);
+    return installed_;
+}
+
 bool TickSlot::Run() {
+    return Run(Installed());
+}
+
+bool TickSlot::Run(uint64_t installed) {
     std::shared_ptr<const Callback> callback;
     {
         std::lock_guard lock(mutex_);
-        if (!callback_ || running_) {
+        if (!callback_ || running_ || installed_ != installed) {
             return false;
         }
         running_ = true;
@@ -131,6 +141,7 @@ void PeriodicTick::Loop() {
             continue;
         }
         const uint64_t schedule = starts_;
+        const uint64_t installed = slot_.Installed();
         const auto due = deadline_;
         const bool changed = wake_.wait_until(
             lock, due, [&] { return quit_ || held_ || starts_ != schedule || !slot_.IsSet(); });
@@ -142,7 +153,9 @@ void PeriodicTick::Loop() {
         if (dueHook_) {
             dueHook_();
         }
-        slot_.Run();
+        // A Start in the gap since the decision installed a callback whose first run is one
+        // period away: the tick decided on is then dropped.
+        slot_.Run(installed);
         lock.lock();
         inFlight_ = false;
         tickDone_.notify_all();

@@ -35,11 +35,16 @@ public:
     // The driver's call: runs the callback once if one is set and none is running. Returns
     // whether it ran.
     bool Run();
+    // Counts the callbacks installed so far; a driver that decides to run a tick before it
+    // runs it passes the count it decided on to Run, which then runs no later callback.
+    uint64_t Installed() const;
+    bool Run(uint64_t installed);
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     std::shared_ptr<const Callback> callback_;
+    uint64_t installed_ = 0;
     bool running_ = false;
     std::thread::id runner_;
 };
@@ -58,7 +63,8 @@ public:
     PeriodicTick(const PeriodicTick&) = delete;
     PeriodicTick& operator=(const PeriodicTick&) = delete;
 
-    // The first run is one period after the call.
+    // The first run is one period after the call, also when the call lands while the timer
+    // thread is about to run a tick of the callback it replaces.
     void Start(TickSlot::Callback tick);
     void Stop();
     bool IsRunning() const { return slot_.IsSet(); }

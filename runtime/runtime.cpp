@@ -92,24 +92,46 @@ int RunErrorFromErrno(int error) {
     }
 }
 
-InputFile::InputFile(Runtime& runtime, std::string name, std::string operation)
-    : runtime_(runtime), name_(std::move(name)), operation_(std::move(operation)) {
+RegularFile OpenRegularFile(const char* path) {
+    RegularFile file;
+    int fd = -1;
     do {
-        fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-        runtime_.RunError(RunErrorFromErrno(errno), Location("opening"));
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        file.error = errno;
+        return file;
     }
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        const int error = errno;
-        Close();
-        runtime_.RunError(RunErrorFromErrno(error), Location("opening"));
+    if (::fstat(fd, &info) != 0) {
+        file.error = errno;
+        ::close(fd);
+        return file;
     }
-    if (S_ISDIR(info.st_mode)) {
-        Close();
-        runtime_.RunError(kAccessDenied, Location("opening"));
+    if (!S_ISREG(info.st_mode)) {
+        file.isFolder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        return file;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        file.error = errno;
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    return file;
+}
+
+InputFile::InputFile(Runtime& runtime, std::string name, std::string operation)
+    : runtime_(runtime), name_(std::move(name)), operation_(std::move(operation)) {
+    const RegularFile file = OpenRegularFile(name_.c_str());
+    if (file.fd < 0) {
+        // A folder, a pipe and a device are refused alike: none of them is a data file.
+        runtime_.RunError(file.error != 0 ? RunErrorFromErrno(file.error) : kAccessDenied,
+                          Location("opening"));
+    }
+    fd_ = file.fd;
 }
 
 InputFile::~InputFile() {
@@ -130,7 +152,8 @@ std::string InputFile::Location(std::string_view step) const {
 int64_t InputFile::Size() {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {
-        runtime_.RunError(RunErrorFromErrno(errno), Location("sizing"));
+        const int error = errno;  // before Location, which allocates
+        runtime_.RunError(RunErrorFromErrno(error), Location("sizing"));
     }
     return static_cast<int64_t>(info.st_size);
 }
@@ -144,7 +167,8 @@ void InputFile::ReadFromStart(uint8_t* destination, size_t count) {
             continue;
         }
         if (got < 0) {
-            runtime_.RunError(RunErrorFromErrno(errno), Location("reading"));
+            const int error = errno;
+            runtime_.RunError(RunErrorFromErrno(error), Location("reading"));
         }
         if (got == 0) {
             runtime_.RunError(kDiskReadError, Location("reading"));
@@ -159,8 +183,11 @@ void InputFile::Close() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-        runtime_.RunError(RunErrorFromErrno(errno), Location("closing"));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        if (error != EINTR) {
+            runtime_.RunError(RunErrorFromErrno(error), Location("closing"));
+        }
     }
 }
 

@@ -96,6 +96,15 @@ private:
 // Maps a system error number to a run-time error code.
 int RunErrorFromErrno(int error);
 
+// A file opened for reading only if it is a regular file. The open never waits (a pipe with no
+// writer would hold it for ever), and a folder, a pipe or a device is closed again at once.
+struct RegularFile {
+    int fd = -1;            // the open file, in blocking mode, or -1
+    int error = 0;          // with fd -1: the system's error number, or 0 for no regular file
+    bool isFolder = false;  // with fd -1 and error 0: a folder rather than a pipe or device
+};
+RegularFile OpenRegularFile(const char* path);
+
 // Allocates a block of `size` bytes, or stops with error 203.
 std::vector<uint8_t> AllocateBlock(Runtime& runtime, size_t size, std::string_view location);
 

@@ -85,22 +85,29 @@ void PlaceShip(GameState& game, int16_t kind, int16_t x, int16_t y, int16_t dire
     game.shipDirection = direction;
 }
 
-// The three draws of a new ship, as a fresh generator with the game's seed makes them.
+// A new ship as the three draws of a seed make it: direction random(2) + 1, row random(200) + 20,
+// kind random(4) + 1. Worked out by hand from the generator's rule (each draw first sets the
+// seed to seed * 134775813 + 1 modulo 2^32, and random(n) is the top 32 bits of seed * n), with
+// the seed after the three draws.
 struct NewShip {
+    uint32_t seed;
     int16_t direction;
     int16_t x;
     int16_t y;
     int16_t kind;
+    uint32_t seedAfter;
 };
 
-NewShip DrawNewShip(Random& random) {
-    NewShip ship{};
-    ship.direction = static_cast<int16_t>(random.Next(2) + 1);
-    ship.x = ship.direction == 1 ? 1 : 540;
-    ship.y = static_cast<int16_t>(random.Next(200) + 20);
-    ship.kind = static_cast<int16_t>(random.Next(4) + 1);
-    return ship;
-}
+constexpr NewShip kNewShips[] = {
+    {1, 1, 1, 192, Tanker, 870078620u},        {2, 1, 1, 158, Schnellboot, 2336949529u},
+    {3, 1, 1, 124, Panzerjaeger, 3803820438u}, {7, 1, 1, 187, UBoot, 1081369482u},
+    {12345, 1, 1, 77, Tanker, 342459380u},     {0xFFFFFFFFu, 2, 540, 60, Schnellboot, 2231304098u},
+};
+
+// A seed whose next ship comes in at the left edge, far from anything at the right.
+constexpr uint32_t kSeedForALeftStart = 1;
+// A seed whose next ship is unlike the tanker the tests place: a Schnellboot at the right edge.
+constexpr NewShip kRightSchnellboot = kNewShips[5];
 
 // One game on the real program flow, set up by a test before the ticks it names.
 struct Battle {
@@ -112,10 +119,10 @@ struct Battle {
 };
 
 TEST(Ships, TheFirstTickBringsInAShipFromTheThreeDrawsInTheirOrder) {
-    for (const uint32_t seed : {1u, 2u, 3u, 7u, 12345u, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(seed);
+    for (const NewShip& expected : kNewShips) {
+        SCOPED_TRACE(expected.seed);
         Battle b;
-        b.run.seed = seed;
+        b.run.seed = expected.seed;
         b.run.lastTick = 1;
         bool boxWasSea = false;
         b.run.beforeTick = [&](Machine& machine, int32_t) {
@@ -123,15 +130,12 @@ TEST(Ships, TheFirstTickBringsInAShipFromTheThreeDrawsInTheirOrder) {
         };
         ASSERT_EQ(b.Play(), 0);
         EXPECT_TRUE(boxWasSea) << "the box painted over at (0, 200) is sea already";
-        Random reference;
-        reference.Seed(seed);
-        const NewShip expected = DrawNewShip(reference);
         const GameState& game = b.m->game;
         EXPECT_EQ(game.shipDirection, expected.direction);
         EXPECT_EQ(game.shipX, expected.x) << "a new ship does not move in the tick it comes in";
         EXPECT_EQ(game.shipY, expected.y);
         EXPECT_EQ(game.shipKind, expected.kind);
-        EXPECT_EQ(b.m->random.seed, reference.seed) << "three draws and no more";
+        EXPECT_EQ(b.m->random.seed, expected.seedAfter) << "three draws and no more";
         EXPECT_TRUE(ShowsImage(b.m->video, game.shipX, game.shipY, ShipImage(*b.m, game.shipKind)));
         // A Panzerjaeger that comes in while no charge falls drops one at once.
         EXPECT_EQ(game.chargeActive, game.shipKind == Panzerjaeger ? 1 : 0);
@@ -163,24 +167,20 @@ TEST(Ships, MoveInsideOneTo540AndAreReplacedOutsideIt) {
         SCOPED_TRACE(c.name);
         Battle b;
         b.run.lastTick = 2;
-        uint32_t seedBefore = 0;
         b.run.beforeTick = [&](Machine& machine, int32_t tick) {
             if (tick == 2) {
                 PlaceShip(machine.game, Tanker, c.x, 100, c.direction);
-                seedBefore = machine.random.seed;
+                machine.random.Seed(kRightSchnellboot.seed);
             }
         };
         ASSERT_EQ(b.Play(c.prompt), 0);
         const GameState& game = b.m->game;
         if (c.replaced) {
-            Random reference;
-            reference.Seed(seedBefore);
-            const NewShip expected = DrawNewShip(reference);
-            EXPECT_EQ(game.shipX, expected.x);
-            EXPECT_EQ(game.shipY, expected.y);
-            EXPECT_EQ(game.shipKind, expected.kind);
+            EXPECT_EQ(game.shipX, kRightSchnellboot.x);
+            EXPECT_EQ(game.shipY, kRightSchnellboot.y);
+            EXPECT_EQ(game.shipKind, kRightSchnellboot.kind);
         } else {
-            EXPECT_EQ(b.m->random.seed, seedBefore) << "no draws for a moving ship";
+            EXPECT_EQ(b.m->random.seed, kRightSchnellboot.seed) << "no draws for a moving ship";
             EXPECT_EQ(game.shipX, c.xAfter);
         }
     }
@@ -259,16 +259,6 @@ TEST(Ships, ANegativeAcceleratorStopsAShipOrTurnsItBack) {
     }
 }
 
-// A seed whose next ship comes in at the left edge, far from anything at the right.
-uint32_t SeedForALeftStart() {
-    for (uint32_t seed = 0;; ++seed) {
-        Random random;
-        random.Seed(seed);
-        if (random.Next(2) == 0)
-            return seed;
-    }
-}
-
 TEST(Ships, AShipPastTheLastColumnIsDrawnWhenItFitsAndReplacedOnTheNextTick) {
     struct Case {
         const char* name;
@@ -296,7 +286,7 @@ TEST(Ships, AShipPastTheLastColumnIsDrawnWhenItFitsAndReplacedOnTheNextTick) {
                               machine.video.graphics.pixels.end());
             }
             if (tick == 3)
-                machine.random.Seed(SeedForALeftStart());
+                machine.random.Seed(kSeedForALeftStart);
         };
         b.run.afterTick = [&](Machine& machine, int32_t tick) {
             if (tick == 2) {

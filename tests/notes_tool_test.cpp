@@ -118,6 +118,10 @@ TEST(NotesTool, RefusesWhatItCannotDo) {
     EXPECT_NE(RunNotes("").status, 0);                             // no text
     EXPECT_EQ(RunNotes("'C' -o no/such/folder/x.wav").status, 1);  // cannot write
     EXPECT_FALSE(std::filesystem::exists("no"));
+    // A trace that cannot be written is said and is a failure, as a file that cannot be.
+    const Outcome full = RunNotes("--trace 'mf o0 l64;g' >/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "brakmor-notes: cannot write the trace to the standard output\n");
     // A piece longer than the limit stops at its last tick, 18.2 ticks a second.
     const Outcome limited = RunNotes("--trace --limit 1 'T32L1C'");
     EXPECT_EQ(limited.status, 0);

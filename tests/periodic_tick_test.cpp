@@ -214,6 +214,58 @@ TEST(PeriodicTick, AHoldInTheGapBeforeATickWaitsForIt) {
     tick.Stop();
 }
 
+// A start that lands after the timer thread has decided to run a tick of the old callback,
+// before that tick runs, must not have the new callback run in that tick: its first run is one
+// period after the start, whichever thread starts it.
+TEST(PeriodicTick, AStartInTheGapBeforeATickWaitsAPeriod) {
+    constexpr auto kPeriod = 50ms;
+    for (const bool fromTimerThread : {false, true}) {
+        SCOPED_TRACE(fromTimerThread ? "started by the timer thread" : "started by another");
+        PeriodicTick tick(kPeriod);
+        std::atomic<bool> first{true};
+        std::atomic<bool> due{false};
+        std::atomic<bool> go{false};
+        std::atomic<int> oldRuns{0};
+        std::atomic<int> newRuns{0};
+        std::chrono::steady_clock::time_point started;
+        std::atomic<int64_t> firstNewRunAfterStartNanos{-1};
+        const auto startNew = [&] {
+            tick.Start([&] {
+                if (newRuns++ == 0) {
+                    firstNewRunAfterStartNanos =
+                        (std::chrono::steady_clock::now() - started).count();
+                }
+            });
+        };
+        tick.SetDueHookForTesting([&] {
+            if (!first.exchange(false)) {
+                return;
+            }
+            if (fromTimerThread) {
+                started = std::chrono::steady_clock::now();
+                startNew();
+                return;
+            }
+            due = true;
+            while (!go) {
+                std::this_thread::sleep_for(100us);
+            }
+        });
+        tick.Start([&] { ++oldRuns; });
+        if (!fromTimerThread) {
+            ASSERT_TRUE(Eventually([&] { return due.load(); }));
+            started = std::chrono::steady_clock::now();
+            startNew();
+            go = true;
+        }
+        ASSERT_TRUE(Eventually([&] { return newRuns.load() >= 1; }));
+        tick.Stop();
+        EXPECT_EQ(oldRuns.load(), 0);
+        EXPECT_GE(firstNewRunAfterStartNanos.load(),
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(kPeriod).count());
+    }
+}
+
 TEST(HeadlessTick, StopOrRestartFromInsideTheTickIsSafe) {
     // A callback that owns state: clearing it while it runs would free that state under it.
     HeadlessHost host;

@@ -36,10 +36,12 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 // Runs `program` (the runner unless said) with the arguments; `environment` replaces the
-// process's own when given.
+// process's own when given; `output` is the file its standard output goes to, if not a scratch
+// file that `out` then holds.
 Outcome RunRunner(const std::vector<std::string>& arguments, const char* program = BRAKMOR_RUNNER,
-                  char* const* environment = environ) {
-    const auto outPath = std::filesystem::current_path() / "runner.out";
+                  char* const* environment = environ, const char* output = nullptr) {
+    const auto outPath = output != nullptr ? std::filesystem::path(output)
+                                           : std::filesystem::current_path() / "runner.out";
     const auto errPath = std::filesystem::current_path() / "runner.err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -62,9 +64,11 @@ Outcome RunRunner(const std::vector<std::string>& arguments, const char* program
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = Slurp(outPath);
+    if (output == nullptr) {
+        outcome.out = Slurp(outPath);
+        std::filesystem::remove(outPath);
+    }
     outcome.err = Slurp(errPath);
-    std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return outcome;
 }
@@ -204,6 +208,9 @@ TEST(Process, TheRunnerReplaysWhatItRecordedToTheSameState) {
 TEST(Process, ABadRecordingIsReportedAndNothingElseHappens) {
     ScratchFolder folder;
     std::ofstream("newer.rec") << "brakmor-recording 3\n";
+    std::ofstream("blank.rec") << "brakmor-recording 1\nprompt  \nseed 1\npace 100\n";
+    ASSERT_EQ(::mkfifo("pipe.golden", 0600), 0);
+    const std::string picture = Slurp("Bang.dat");
     struct Case {
         std::vector<std::string> arguments;
         std::string err;
@@ -218,30 +225,97 @@ TEST(Process, ABadRecordingIsReportedAndNothingElseHappens) {
          "brakmor-run: cannot write the recording no/such/folder/game.rec: No such file or "
          "directory\n"},
         {{"--record", "."}, "brakmor-run: cannot write the recording .: Is a directory\n"},
+        {{"--record", "newer.rec"}, ""},  // a recording may be written over: no complaint yet
+        {{"--record", "Bang.dat"},
+         "brakmor-run: cannot write the recording Bang.dat: it is no recording, and only a "
+         "recording is written over\n"},
+        {{"--replay", "blank.rec"},
+         "brakmor-run: blank.rec:2: the prompt line is blank, and a blank line does not end the "
+         "prompt\n"},
+        {{"--golden", "/dev/zero", "--ticks", "10"},
+         "brakmor-run: /dev/zero: not a regular file, so not a golden file\n"},
+        {{"--golden", "pipe.golden", "--ticks", "10"},
+         "brakmor-run: " + (folder.path() / "pipe.golden").string() +
+             ": not a regular file, so not a golden file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
+        if (c.err.empty()) {
+            EXPECT_EQ(RunRunner(c.arguments).status, 0);
+            continue;
+        }
         const Outcome outcome = RunRunner(c.arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, c.err);
     }
+    EXPECT_EQ(Slurp("Bang.dat"), picture);
 }
 
-TEST(Process, AGameEndedAtThePromptLeavesTheRecordingPathAsItWas) {
+// An output that was asked for and could not be written is said and ends with status 2, though
+// the game itself ended well.
+TEST(Process, AFailedOutputIsReportedWithStatus2) {
     ScratchFolder folder;
-    std::ofstream("target.txt") << "keep";
-    std::filesystem::create_symlink("target.txt", "link.rec");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;  // the standard output
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--state", "--screen"},
+         "/dev/full",
+         "brakmor-run: cannot write to the standard output\n"},
+        {{"--record", "/dev/full", "--ticks", "5"},
+         nullptr,
+         "brakmor-run: writing the recording /dev/full failed: No space left on device\n"},
+        {{"--png", "4:" + (folder.path() / "absent/x.png").string(), "--ticks", "5"},
+         nullptr,
+         "brakmor-run: cannot write " + (folder.path() / "absent/x.png").string() +
+             ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const Outcome outcome = RunRunner(c.arguments, BRAKMOR_RUNNER, environ, c.output);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    // The same runs with outputs that can be written end with the game's 0.
+    EXPECT_EQ(RunRunner({"--state", "--screen"}, BRAKMOR_RUNNER, environ, "/dev/null").status, 0);
+    EXPECT_EQ(RunRunner({"--png", "4:x.png", "--ticks", "5"}).status, 0);
+}
+
+TEST(Process, AGameEndedBeforeItsFirstTickLeavesTheRecordingPathAsItWas) {
+    ScratchFolder folder;
+    const std::string kept = "brakmor-recording 1\nprompt 0\nseed 1\npace 100\n1:d\nend 9\n";
+    std::ofstream("target.rec") << kept;
+    std::filesystem::create_symlink("target.rec", "link.rec");
     ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);  // opened, it would wait for a reader
-    for (const char* path : {"link.rec", "pipe.rec", "new.rec"}) {
-        SCOPED_TRACE(path);
-        const Outcome outcome = RunRunner({"--record", path, "--prompt", "x"});
-        EXPECT_EQ(outcome.status, 106);
-        EXPECT_EQ(outcome.err, "brakmor-run: nothing recorded to " + std::string(path) +
-                                   ": the game ended before it began\n");
+    // Ended at the prompt, and ended after it by a missing picture.
+    const std::pair<std::vector<std::string>, int> ends[] = {
+        {{"--prompt", "x"}, 106},
+        {{"--seed", "1", "--data", "no-bang"}, 2},
+    };
+    std::filesystem::create_directory("no-bang");
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().extension() == ".dat" && entry.path().filename() != "Bang.dat")
+            std::filesystem::copy_file(entry.path(), "no-bang" / entry.path().filename());
+    }
+    for (const auto& [arguments, status] : ends) {
+        for (const char* path : {"link.rec", "pipe.rec", "new.rec", "target.rec"}) {
+            SCOPED_TRACE(arguments[0] + " " + path);
+            std::vector<std::string> words = {"--record", path};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            const Outcome outcome = RunRunner(words);
+            EXPECT_EQ(outcome.status, status);
+            EXPECT_NE(outcome.err.find("brakmor-run: nothing recorded to " + std::string(path) +
+                                       ": the game ended before its first tick, and the path "
+                                       "is as it was\n"),
+                      std::string::npos)
+                << outcome.err;
+        }
     }
     EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
-    EXPECT_EQ(Slurp("target.txt"), "keep");
+    EXPECT_EQ(Slurp("target.rec"), kept);
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.rec"));
     EXPECT_FALSE(std::filesystem::exists("new.rec"));
 }
@@ -253,6 +327,9 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
                                                {"--keys", "5:nonsense"},
                                                {"--keys", "0:d"},
                                                {"--png", "shot.png"},
+                                               {"--png", "40x:shot.png"},
+                                               {"--png", "4 0:shot.png"},
+                                               {"--png", "0x28:shot.png"},
                                                {"--ticks", "-3"},
                                                {"--replay", "x.rec", "--keys", "1:d"},
                                                {"--unknown"}}) {
@@ -285,8 +362,11 @@ TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
     std::string noWayland = "WAYLAND_DISPLAY=";
     std::string videoDriver = "SDL_VIDEODRIVER=x11";
     char* const environment[] = {display.data(), noWayland.data(), videoDriver.data(), nullptr};
+    std::ofstream("blank.rec") << "brakmor-recording 1\nprompt \nseed 1\npace 100\n";
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--ticks-per-second", "0"},
+         std::vector<std::vector<std::string>>{{"--replay", "blank.rec"},
+                                               {"--record", "Bang.dat"},
+                                               {"--ticks-per-second", "0"},
                                                {"--ticks-per-second", "1001"},
                                                {"--ticks-per-second", "120.5"},
                                                {"--ticks-per-second", "fast"},

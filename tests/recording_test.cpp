@@ -37,6 +37,10 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
          "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
         {"version 0", "brakmor-recording 0\n",
          "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
+        {"version 01", "brakmor-recording 01\n",
+         "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
+        {"a byte order mark and then no recording", "\xEF\xBB\xBFhello\n",
+         "game.rec:1: not a Brakmor recording: its first line must be \"brakmor-recording 1\""},
         {"newer version", "brakmor-recording 2\nwhatever comes in version 2\n",
          "game.rec:1: a recording of format version 2, newer than this Brakmor reads (version 1)"},
         {"cut off in the first line", "brakmor-rec", "game.rec:1: cut off in the middle of a line"},
@@ -55,6 +59,11 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
         {"a prompt longer than a console line",
          "brakmor-recording 1\nprompt " + std::string(127, '1') + "\nseed 7\npace 100\n",
          "game.rec:2: the prompt line is longer than the console's 126 characters"},
+        // The number input passes over blank lines, so no game ended its prompt with one.
+        {"an empty prompt line", "brakmor-recording 1\nprompt \nseed 7\npace 100\n",
+         "game.rec:2: the prompt line is blank, and a blank line does not end the prompt"},
+        {"a blank prompt line", "brakmor-recording 1\nprompt  \t \nseed 7\npace 100\n",
+         "game.rec:2: the prompt line is blank, and a blank line does not end the prompt"},
         {"a seed that is no number", "brakmor-recording 1\nprompt 0\nseed x\npace 100\n",
          "game.rec:3: expected \"seed\" and a number from 0 to 4294967295"},
         {"a seed beyond 32 bits", "brakmor-recording 1\nprompt 0\nseed 4294967296\npace 100\n",
@@ -68,6 +77,13 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
         {"a key line without a key", kHeader + "12\n", "game.rec:5: '12' is not TICK:KEY"},
         {"a key line with a bad key", kHeader + "5:nonsense\n",
          "game.rec:5: 'nonsense' is not a key name or one character"},
+        // Bytes that are no text are quoted escaped, so the message itself is clean text.
+        {"a key that is no UTF-8", kHeader + "5:\xFF\n",
+         "game.rec:5: '\\xFF' is not a key name or one character"},
+        {"a key that is a control code", kHeader + "5:\x1B[2J\n",
+         "game.rec:5: '\\x1B[2J' is not a key name or one character"},
+        {"a tick that is no UTF-8", kHeader + "\xC3(:d\n",
+         "game.rec:5: '\\xC3(:d' has no tick number of 1 or more"},
         {"a scan code beyond a byte", kHeader + "5:ext:256\n",
          "game.rec:5: '5:ext:256' needs a scan code 0 to 255"},
         {"ticks going back", kHeader + "9:d\n5:a\n",
@@ -152,9 +168,13 @@ TEST(RecordingFormat, ReadsHeaderKeysCommentsAndTheEnd) {
     EXPECT_EQ(recording.endTick, 41);
 
     std::ostringstream written;
-    RecordingWriter(written).Begin(recording.promptLine, recording.seed, 250);
+    RecordingWriter writer(written);
+    writer.Begin(recording.promptLine, recording.seed, 250);
+    writer.TickPlayed(1);
     EXPECT_EQ(ParseRecording(written.str(), "again.rec").promptLine, recording.promptLine);
     EXPECT_FALSE(ParseRecording(kHeader, "game.rec").endTick.has_value());
+    // A byte order mark before the first line, as some editors write, is passed over.
+    EXPECT_EQ(ParseRecording("\xEF\xBB\xBF" + text, "game.rec"), recording);
 }
 
 TEST(KeyWords, EveryCodeAndExtendedKeyReadsBackAsItsName) {
@@ -188,43 +208,110 @@ std::string FileText(const std::filesystem::path& path) {
     return text.str();
 }
 
-TEST(Recording, TheFileIsMadeOnlyWhenTheGameBegins) {
+TEST(Recording, TheFileIsMadeOnlyOnceTheFirstTickHasRun) {
     ScratchFolder folder(false);
-    std::ofstream("kept.rec") << "keep";
+    const std::string kept = kHeader + "1:d\nend 5\n";
+    std::ofstream("kept.rec") << kept;
     std::filesystem::create_symlink("kept.rec", "link.rec");
     ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);
     std::filesystem::create_directory("folder");
     for (const char* path : {"new.rec", "kept.rec", "link.rec", "pipe.rec"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(RecordingPathProblem(path), std::nullopt);
-        {
-            // A game ended at the prompt: nothing made, nothing emptied, nothing removed.
+        for (const bool headerWritten : {false, true}) {
+            // A game ended at the prompt, or after it but before its first tick (a picture
+            // missing, the window closed at the mission text): nothing made, emptied, removed.
             RecordingWriter writer{std::filesystem::path(path)};
+            if (headerWritten) {
+                writer.Begin("0", 7, 100);
+                writer.KeyRead(1, 'd');  // read by a first tick that was broken off
+            }
             writer.End(0);
             EXPECT_FALSE(writer.begun());
             EXPECT_FALSE(writer.failed());
         }
         EXPECT_EQ(std::filesystem::exists(path), std::string(path) != "new.rec");
-        EXPECT_EQ(FileText("kept.rec"), "keep");
+        EXPECT_EQ(FileText("kept.rec"), kept);
         EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
         EXPECT_TRUE(std::filesystem::is_fifo("pipe.rec"));
     }
-    // The path is taken from the folder current when the writer is made.
+    // The path is taken from the folder current when the writer is made; the file is there,
+    // header and all, as soon as the first tick has run.
     {
         RecordingWriter writer{std::filesystem::path("link.rec")};
         std::filesystem::current_path("folder");
         writer.Begin("0", 7, 100);
+        writer.KeyRead(1, 'a');
+        EXPECT_EQ(FileText("../kept.rec"), kept);
+        writer.TickPlayed(1);
+        EXPECT_TRUE(writer.begun());
+        EXPECT_EQ(FileText("../kept.rec"), kHeader + "1:a\n");
         writer.End(1);
         EXPECT_FALSE(writer.failed());
         std::filesystem::current_path("..");
     }
     EXPECT_TRUE(std::filesystem::is_symlink("link.rec"));
-    EXPECT_EQ(FileText("kept.rec"), kHeader + "end 1\n");
+    EXPECT_EQ(FileText("kept.rec"), kHeader + "1:a\nend 1\n");
     EXPECT_FALSE(std::filesystem::exists("folder/link.rec"));
+}
 
-    EXPECT_EQ(RecordingPathProblem("folder"), "Is a directory");
-    EXPECT_EQ(RecordingPathProblem("no/such/folder/game.rec"), "No such file or directory");
-    EXPECT_EQ(RecordingPathProblem("kept.rec/game.rec"), "Not a directory");
+// Only a recording (or nothing) is written over: never a picture or any other file, which a
+// mistyped --record would otherwise destroy.
+TEST(Recording, APathIsRefusedUnlessItIsFreeEmptyOrARecording) {
+    ScratchFolder folder(false);
+    std::filesystem::create_directory("folder");
+    const std::pair<const char*, std::string> files[] = {
+        {"recording.rec", kHeader + "end 1\n"},
+        {"newer.rec", "brakmor-recording 2\r\n"},
+        {"marked.rec", "\xEF\xBB\xBF" + kHeader},
+        {"empty.rec", ""},
+        {"Bang.dat", std::string("\x64\x00\x32\x00\x00\xff", 6)},
+        {"notes.txt", "brakmor-recording 1 is the first line of a recording\n"},
+        {"leading-zero.rec", "brakmor-recording 01\n"},
+        {"cut.rec", "brakmor-recording 1"},
+    };
+    for (const auto& [name, text] : files)
+        std::ofstream(name, std::ios::binary) << text;
+    const std::string notRecording = "it is no recording, and only a recording is written over";
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"absent.rec", std::nullopt},
+        {"recording.rec", std::nullopt},
+        {"newer.rec", std::nullopt},
+        {"marked.rec", std::nullopt},
+        {"empty.rec", std::nullopt},
+        {"/dev/null", std::nullopt},  // keeps nothing a recording could destroy
+        {"Bang.dat", notRecording},
+        {"notes.txt", notRecording},
+        {"leading-zero.rec", notRecording},
+        {"cut.rec", notRecording},
+        {"folder", "Is a directory"},
+        {"no/such/folder/game.rec", "No such file or directory"},
+        {"recording.rec/game.rec", "Not a directory"},
+    };
+    for (const auto& [path, problem] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(RecordingPathProblem(path), problem);
+    }
+}
+
+// A file that cannot take the recording is a failure the programs report, with the reason.
+TEST(Recording, AFileThatCannotBeWrittenIsAFailureWithItsReason) {
+    ScratchFolder folder(false);
+    ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        {"/dev/full", "No space left on device"},
+        {"pipe.rec", "No such device or address"},  // no reader: opening never waits for one
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        RecordingWriter writer{std::filesystem::path(path)};
+        writer.Begin("0", 7, 100);
+        writer.TickPlayed(1);
+        writer.End(1);
+        EXPECT_TRUE(writer.begun());
+        EXPECT_TRUE(writer.failed());
+        EXPECT_EQ(writer.failure(), reason);
+    }
 }
 
 // A game played on the headless host and recorded; the recording's text and the final state.
@@ -325,6 +412,41 @@ TEST(Recording, AGameBrokenOffEndsWithItsLastWholeTickAndReplaysToIt) {
     EXPECT_EQ(replayed.status, 0);  // the replay ends with the result and the final Enter
     ASSERT_EQ(replayed.states.size(), 49u);
     EXPECT_EQ(replayed.states, played.states);
+}
+
+// Keys still waiting when the game ends are read by the result line; the recording keeps them
+// at the last tick, so that its replay ends as the game did. A lone 0 there takes the runner's
+// one closing Enter as its scan code, and the run ends as one left waiting (255).
+TEST(Recording, KeysLeftAtTheEndAreKeptSoTheReplayEndsAlike) {
+    struct Case {
+        const char* name;
+        std::string codes;  // all before tick 5, whose key step reads the first
+        std::string keptLines;
+        int status;
+    };
+    const Case cases[] = {
+        {"Esc and a lone 0", std::string("\x1b\0", 2), "5:Esc\n5:code:0\n", 255},
+        {"Esc, a letter and a lone 0",
+         std::string("\x1b"
+                     "a\0",
+                     3),
+         "5:Esc\n5:a\n5:code:0\n", 255},
+        {"Esc and Enter", "\x1b\r", "5:Esc\n5:Enter\n", 0},
+        {"Esc, an arrow and Enter", std::string("\x1b\0M\r", 4), "5:Esc\n5:ext:77\n5:Enter\n", 0},
+        {"Esc alone", "\x1b", "5:Esc\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRun run;
+        run.keys = {{5, c.codes}};
+        const Recorded played = RecordGame(run, "0");
+        EXPECT_EQ(played.status, c.status);
+        EXPECT_TRUE(played.text.ends_with("pace 100\n" + c.keptLines + "end 5\n")) << played.text;
+        GameRun replay;
+        const Recorded replayed = ReplayGame(ParseRecording(played.text, "game.rec"), replay);
+        EXPECT_EQ(replayed.status, played.status);
+        EXPECT_EQ(replayed.finalState, played.finalState);
+    }
 }
 
 TEST(Replay, TheKeyboardGivesOnlyEscWhileItPlays) {

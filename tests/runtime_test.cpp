@@ -154,6 +154,7 @@ TEST_F(FileServices, AReadOnlyFileLoadsWhole) {
 TEST_F(FileServices, FailuresStopWithTheirCodeAndName) {
     std::ofstream("short.bin", std::ios::binary) << "abc";
     std::filesystem::create_directory("folder.dat");
+    ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);  // no writer: a waiting open would never return
     struct Case {
         const char* name;
         size_t readCount;
@@ -163,6 +164,9 @@ TEST_F(FileServices, FailuresStopWithTheirCodeAndName) {
     const Case cases[] = {
         {"missing.bin", 0, 2, "Runtime error 002 at Test, opening missing.bin.\r\n"},
         {"folder.dat", 0, 5, "Runtime error 005 at Test, opening folder.dat.\r\n"},
+        // Nothing but a regular file is data: refused as a folder is.
+        {"pipe.dat", 0, 5, "Runtime error 005 at Test, opening pipe.dat.\r\n"},
+        {"/dev/zero", 0, 5, "Runtime error 005 at Test, opening /dev/zero.\r\n"},
         {"short.bin", 4, 100, "Runtime error 100 at Test, reading short.bin.\r\n"},
     };
     for (const Case& c : cases) {
@@ -175,6 +179,31 @@ TEST_F(FileServices, FailuresStopWithTheirCodeAndName) {
         });
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(fresh.host.stdoutText(), c.report);
+    }
+}
+
+// The whole program with a pipe in place of a data file: every picture is refused at load with
+// the code of a folder, and the driver file is no driver, so the first drawing call stops.
+TEST(DataFiles, APipeInPlaceOfOneIsRefusedAndNeverWaitedFor) {
+    struct Case {
+        const char* file;
+        int status;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"tanker.dat", 5, "Runtime error 005 at LoadImages, opening tanker.dat.\r\n"},
+        {"Bang.dat", 5, "Runtime error 005 at LoadImages, opening Bang.dat.\r\n"},
+        {"EGAVGA.BGI", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchFolder folder;
+        std::filesystem::remove(c.file);
+        ASSERT_EQ(::mkfifo(c.file, 0600), 0);
+        HeadlessMachine m;
+        testing::GameRun run;
+        EXPECT_EQ(run.Play(m), c.status);
+        EXPECT_EQ(m.host.stdoutText(), c.report);
     }
 }
 

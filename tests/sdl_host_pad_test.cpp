@@ -31,14 +31,31 @@ public:
         : ForwardingHost(inner), pads_(pads), pad_(pad) {}
 
     void Watch(const Machine& machine) { machine_ = &machine; }
-    // Called at each key poll in play, with the milliseconds of play so far, before the pad's
-    // own script.
+    // Called at each key poll in play, with the milliseconds of play so far, in place of the
+    // pad's own script.
     std::function<void(int64_t)> duringPlay;
     bool startPressed() const { return startPressed_; }
 
+    // Whether the game thread has been inside one call to the SDL host for `atLeast` of wall
+    // time: a pause holds it there. Any thread.
+    bool HeldInAHostCallFor(std::chrono::nanoseconds atLeast) const {
+        const int64_t since = callStartedNanos_;
+        return since != 0 && WallNanos() - since >= atLeast.count();
+    }
+    // The calls in which the host's clock left out wall time, as only a pause makes it do, and
+    // the most it left out in one. Any thread; the longest once the game has ended.
+    int pausesSeen() const { return pausesSeen_; }
+    int64_t longestLeftOutNanos() const { return longestLeftOutNanos_; }
+
     void PumpInput(InputSink& sink) override {
         Act(sink.Waiting());
-        inner_.PumpInput(sink);
+        Timed([&] { inner_.PumpInput(sink); });
+    }
+    void WaitForInput(int64_t timeoutMicros) override {
+        Timed([&] { inner_.WaitForInput(timeoutMicros); });
+    }
+    void SleepUntil(int64_t deadlineMicros) override {
+        Timed([&] { inner_.SleepUntil(deadlineMicros); });
     }
 
 private:
@@ -49,6 +66,31 @@ private:
     // ends its phase is held until the phase ends, so a slow poll (a loaded machine, a
     // sanitizer) can never miss it and leave the game waiting for ever.
     static constexpr int64_t kUntilThePhaseEnds = INT64_MAX;
+
+    static int64_t WallNanos() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // The host's clock is read before the wall clock going in and after it coming out, so that
+    // the wall time across the call, less the host's, can exceed the host's microsecond only if
+    // the host's clock really left time out.
+    template <typename Call>
+    void Timed(Call call) {
+        const int64_t hostBefore = inner_.NowMicros();
+        const int64_t wallBefore = WallNanos();
+        callStartedNanos_ = wallBefore;
+        call();
+        callStartedNanos_ = 0;
+        const int64_t wallAfter = WallNanos();
+        const int64_t hostAfter = inner_.NowMicros();
+        const int64_t leftOut = (wallAfter - wallBefore) - (hostAfter - hostBefore) * 1000;
+        if (leftOut > 1000) {
+            ++pausesSeen_;
+            longestLeftOutNanos_ = std::max<int64_t>(longestLeftOutNanos_, leftOut);
+        }
+    }
     void Act(ConsoleWait wait) {
         const bool graphics = machine_ != nullptr && machine_->video.mode == VideoMode::Graphics;
         Phase phase = Phase::Other;
@@ -90,16 +132,54 @@ private:
             case Phase::Play:
                 if (duringPlay)
                     duringPlay(millis);
-                hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 50, 400);
-                hold(SDL_CONTROLLER_BUTTON_START, 450, 550);  // the other hand resumes
-                startPressed_ = startPressed_ || held_[SDL_CONTROLLER_BUTTON_START];
-                hold(SDL_CONTROLLER_BUTTON_A, 600, 700);
-                hold(SDL_CONTROLLER_BUTTON_BACK, 800, kUntilThePhaseEnds);
+                else
+                    PlayStep();
                 break;
             case Phase::Result:
                 hold(SDL_CONTROLLER_BUTTON_Y, 50, kUntilThePhaseEnds);
                 break;
             case Phase::Other:
+                break;
+        }
+    }
+
+    // In play each press is held until the game shows that it came, then the next one
+    // follows: left, let go, Start (the other hand resumes), A, and Back to give up. So the
+    // game is the same however slowly the host reads the pad.
+    void PlayStep() {
+        const GameState& game = machine_->game;
+        const auto press = [&](SDL_GameControllerButton button, bool down) {
+            if (held_[button] != down) {
+                held_[button] = down;
+                pads_.Button(pad_, button, down);
+            }
+        };
+        switch (playStep_) {
+            case 0:
+                press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+                if (game.movingLeft == 1)
+                    ++playStep_;
+                break;
+            case 1:
+                press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);  // letting go stops
+                if (game.movingLeft == 0)
+                    ++playStep_;
+                break;
+            case 2:
+                press(SDL_CONTROLLER_BUTTON_START, true);
+                startPressed_ = true;
+                if (pausesSeen_ > 0)
+                    ++playStep_;
+                break;
+            case 3:
+                press(SDL_CONTROLLER_BUTTON_START, false);
+                press(SDL_CONTROLLER_BUTTON_A, true);
+                if (game.torpedoActive == 1)
+                    ++playStep_;
+                break;
+            default:
+                press(SDL_CONTROLLER_BUTTON_A, false);
+                press(SDL_CONTROLLER_BUTTON_BACK, true);
                 break;
         }
     }
@@ -112,6 +192,10 @@ private:
     std::map<int, bool> held_;
     bool answered_ = false;
     std::atomic<bool> startPressed_{false};
+    int playStep_ = 0;
+    std::atomic<int64_t> callStartedNanos_{0};
+    std::atomic<int> pausesSeen_{0};
+    std::atomic<int64_t> longestLeftOutNanos_{0};
 };
 
 struct PlayWatch final : TickObserver {
@@ -119,14 +203,6 @@ struct PlayWatch final : TickObserver {
     int16_t leftmostX = 0;
     bool fired = false;
     int32_t ticks = 0;
-    std::atomic<int32_t> ticksSeen{0};  // the same, for the other hand's thread
-    // The longest stretch between two ticks on the wall clock, and the host's time across it.
-    int64_t longestWallMicros = 0;
-    int64_t hostMicrosAcross = 0;
-    int64_t lastWall = 0;
-    int64_t lastHost = 0;
-    Host* host = nullptr;
-
     void BeforeTick(Machine& machine, int32_t tick) override {
         if (tick == 1)
             startX = leftmostX = machine.game.playerX;
@@ -135,17 +211,6 @@ struct PlayWatch final : TickObserver {
         leftmostX = std::min(leftmostX, machine.game.playerX);
         fired = fired || machine.game.torpedoActive != 0;
         ticks = tick;
-        ticksSeen = tick;
-        const int64_t wall = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-        const int64_t hostNow = host->NowMicros();
-        if (tick > 1 && wall - lastWall > longestWallMicros) {
-            longestWallMicros = wall - lastWall;
-            hostMicrosAcross = hostNow - lastHost;
-        }
-        lastWall = wall;
-        lastHost = hostNow;
     }
 };
 
@@ -221,27 +286,29 @@ protected:
 
 TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     PlayWatch watch;
-    watch.host = host_.get();
-    // The other hand: a second after Start paused the game, X resumes it.
+    // The other hand: once Start is down and the game thread has been held in the host for a
+    // while, as a pause holds it, X resumes. A press the host did not read before it was let go
+    // is pressed again, until the game thread has come out of a pause.
     std::atomic<bool> done{false};
     std::thread resumer([&] {
-        while (!host_->startPressed() && !done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        // Held until the game goes on, however long the host takes to read the pad.
-        const int32_t pausedAt = watch.ticksSeen;
-        pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, true);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (watch.ticksSeen == pausedAt && !done && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, false);
+        while (!done && host_->pausesSeen() == 0) {
+            if (!host_->startPressed() ||
+                !host_->HeldInAHostCallFor(std::chrono::milliseconds(100))) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            pads_.Button(pad_, SDL_CONTROLLER_BUTTON_X, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
     });
     // Should the game wait for a press it never saw, a break ends it and the test fails
     // instead of hanging.
     Watchdog watchdog(std::chrono::seconds(60));
     RunOptions options;
     options.observer = &watch;
-    options.seed = 3;
+    options.seed = 13623;  // a fleet without a sub-chaser for minutes: no depth charge ends it
 
     EXPECT_EQ(RunBrakmor(*machine_, options), 0);
     done = true;
@@ -250,18 +317,14 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     EXPECT_EQ(machine_->game.accelerator, 0);  // A at the prompt: the standard speed
     EXPECT_LT(watch.leftmostX, watch.startX);
     EXPECT_TRUE(watch.fired);
-    EXPECT_GE(watch.ticks, 60);  // 100 ticks a second; Back came at 0.8 s
-    EXPECT_LT(watch.ticks, 500) << "Back did not give up";
-    // Start paused the game for the second until X: the host's clock stood still meanwhile.
+    EXPECT_EQ(machine_->game.clock, 0) << "Back gave up";
+    // Start paused the game once, and the host's clock stood still until X resumed it.
     EXPECT_TRUE(host_->startPressed());
-    // (On a loaded machine the ticks around the pause come late, so the host's time across it
-    // is not near zero; the second of wall time it left out is what says it stood still.)
-    EXPECT_GE(watch.longestWallMicros - watch.hostMicrosAcross, 900'000);
+    EXPECT_EQ(host_->pausesSeen(), 1);
     std::printf(
-        "player from x %d to %d, %d ticks; the pause: %lld us of wall time between two "
-        "ticks, %lld us of the game's\n",
-        watch.startX, watch.leftmostX, watch.ticks, static_cast<long long>(watch.longestWallMicros),
-        static_cast<long long>(watch.hostMicrosAcross));
+        "player from x %d to %d, %d ticks; the host's clock left out %lld us of the pause\n",
+        watch.startX, watch.leftmostX, watch.ticks,
+        static_cast<long long>(host_->longestLeftOutNanos() / 1000));
     const std::string screen = ScreenText(machine_->video);
     EXPECT_NE(screen.find("Du hast verloren"), std::string::npos) << screen;
 }

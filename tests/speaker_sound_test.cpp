@@ -50,7 +50,7 @@ TEST(SpeakerSound, AStreamedRenderIsTheRecordedOneBlockByBlock) {
     EXPECT_TRUE(samples == recorded.recording()) << "the same samples, bit for bit";
 }
 
-TEST(SpeakerSound, PitchIsTheTimersWithinATenthOfAPercent) {
+TEST(SpeakerSound, PitchIsTheTimersWithinAMillionth) {
     struct Case {
         const char* text;  // legato, so that the tone runs on without a gap
         uint16_t divisor;
@@ -70,7 +70,8 @@ TEST(SpeakerSound, PitchIsTheTimersWithinATenthOfAPercent) {
         const double error = (measured - expected) / expected;
         std::printf("pitch %-12s expected %10.4f Hz measured %10.4f Hz error %+.6f %%\n", c.text,
                     expected, measured, 100.0 * error);
-        EXPECT_LT(std::abs(error), 0.001);
+        // Measured: at most 0.72 millionths, at the top note.
+        EXPECT_LT(std::abs(error), 1e-6);
     }
 }
 
@@ -106,7 +107,7 @@ TEST(SpeakerSound, AOneTickNoteLastsOneTickToTheSample) {
     EXPECT_EQ(rendering.idleTick, 2);
 }
 
-TEST(SpeakerSound, TheTopNotesAliasesLieSixtyDecibelsBelowIt) {
+TEST(SpeakerSound, TheTopNotesAliasesLieNinetyDecibelsBelowIt) {
     for (const bool filtered : {false, true}) {
         SCOPED_TRACE(filtered ? "through the speaker" : "the square itself");
         const auto rendering = RenderNotes("ML O6 L1 B", {.speakerFilter = filtered});
@@ -114,7 +115,7 @@ TEST(SpeakerSound, TheTopNotesAliasesLieSixtyDecibelsBelowIt) {
         const double below = WorstAliasBelowTone(spectrum, kPcTimerHz / 149.0, kFftSize);
         std::printf("8 kHz tone, %s: worst alias %.1f dB below the tone\n",
                     filtered ? "filtered" : "unfiltered", below);
-        EXPECT_GT(below, 60.0);
+        EXPECT_GT(below, 90.0);  // measured: 92 dB, with the speaker's filters and without
     }
 }
 

@@ -175,6 +175,10 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
+    if (trace && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
+        std::cerr << "brakmor-notes: cannot write the trace to the standard output\n";
+        return 1;
+    }
     if (limited) {
         std::cerr << "brakmor-notes: the piece goes on past " << limitSeconds
                   << " s; stopped there\n";

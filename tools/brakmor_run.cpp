@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,10 @@ namespace {
 
 using namespace brakmor;
 
+// The status of a run whose game ended with 0 but whose output (the recording, a picture, the
+// standard output, a golden file) could not be written; also that of every refusal before it.
+constexpr int kOutputFailedStatus = 2;
+
 bool WriteScreenPng(const Video& video, const std::string& path, std::string& error) {
     std::vector<Rgb> screen(kScreenPixels);
     DrawScreenImage(video, std::span<Rgb, kScreenPixels>(screen.data(), kScreenPixels));
@@ -50,12 +55,18 @@ public:
     // Reads the stored file; false (with a message) if it cannot be used. Writing needs no file,
     // but keeps the screen ticks of one that is there.
     bool Load(std::optional<int32_t> knownLastTick) {
-        std::ifstream in(file_, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
+        std::error_code ignored;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file_, ignored))) {
+            // The checks of a recording: a regular file of a bounded size, or nothing is read.
+            std::string text;
             try {
-                stored_ = ParseGolden(text.str(), file_.string());
+                text = ReadBoundedFile(file_.string(), kMaxGoldenBytes, "a golden file");
+            } catch (const RecordingError& error) {
+                std::cerr << "brakmor-run: " << error.what() << "\n";
+                return false;
+            }
+            try {
+                stored_ = ParseGolden(text, file_.string());
             } catch (const GoldenError& error) {
                 if (!write_) {
                     std::cerr << "brakmor-run: " << error.what() << "\n";
@@ -251,11 +262,11 @@ int main(int argc, char** argv) {
         for (const std::string& request : pngRequests) {
             const size_t colon = request.find(':');
             int32_t tick = 0;
-            try {
-                tick = colon == std::string::npos ? 0 : std::stoi(request.substr(0, colon));
-            } catch (const std::exception&) {
-            }
-            if (tick < 1 || colon + 1 >= request.size()) {
+            const char* const tickEnd = request.data() + std::min(colon, request.size());
+            const auto [end, fault] = std::from_chars(request.data(), tickEnd, tick);
+            // The whole TICK must be a number: "40x:shot.png" is no tick 40.
+            if (fault != std::errc() || end != tickEnd || tick < 1 || colon == std::string::npos ||
+                colon + 1 >= request.size()) {
                 throw CLI::ValidationError("--png", "'" + request + "' is not TICK:FILE");
             }
             pictures[tick].push_back(std::filesystem::absolute(request.substr(colon + 1)).string());
@@ -314,6 +325,7 @@ int main(int argc, char** argv) {
     auto machine = std::make_unique<Machine>(host);
     run.seed = seed;
     run.lastTick = lastTick;
+    bool outputFailed = false;  // an output asked for could not be written
     run.afterTick = [&](Machine& m, int32_t tick) {
         if (golden)
             golden->AfterTick(m, host, tick);
@@ -325,6 +337,7 @@ int main(int argc, char** argv) {
                 std::string error;
                 if (!WriteScreenPng(m.video, path, error)) {
                     std::cerr << "brakmor-run: cannot write " << path << ": " << error << "\n";
+                    outputFailed = true;
                 }
             }
         }
@@ -335,9 +348,11 @@ int main(int argc, char** argv) {
     std::cerr << host.stderrText();
     if (recorder && !recorder->begun()) {
         std::cerr << "brakmor-run: nothing recorded to " << recordPath
-                  << ": the game ended before it began\n";
+                  << ": the game ended before its first tick, and the path is as it was\n";
     } else if (recorder && recorder->failed()) {
-        std::cerr << "brakmor-run: writing the recording " << recordPath << " failed\n";
+        std::cerr << "brakmor-run: writing the recording " << recordPath
+                  << " failed: " << recorder->failure() << "\n";
+        outputFailed = true;
     }
     if (printState)
         std::cout << GameStateJson(machine->game) << "\n";
@@ -350,7 +365,14 @@ int main(int argc, char** argv) {
                       << "\n";
         }
     }
-    if (golden)
-        return golden->Finish(*machine, host, status, run.ticksPlayed);
-    return status;
+    int result = golden ? golden->Finish(*machine, host, status, run.ticksPlayed) : status;
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "brakmor-run: cannot write to the standard output\n";
+        outputFailed = true;
+    }
+    // A run that went well but lost what it was to write ends with the runner's own status.
+    if (outputFailed && result == 0)
+        result = kOutputFailedStatus;
+    return result;
 }

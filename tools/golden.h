@@ -26,6 +26,8 @@
 namespace brakmor {
 
 inline constexpr int kGoldenVersion = 1;
+// The largest file read as a golden file, far above any game's.
+inline constexpr std::uintmax_t kMaxGoldenBytes = 16u << 20;
 
 struct GoldenScreen {
     int32_t tick = 0;

@@ -1,7 +1,7 @@
 // mkdata: the build's converter for the game's data.
 //
 //   mkdata image PICTURE.txt OUT.dat        a picture text grid to a put-image file
-//   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG icon
+//   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG menu icon (RGBA)
 //   mkdata driver OUT.BGI                   the graphics driver file
 //   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
 //                                           and TEXT are colon-separated lists of PSF console
@@ -26,6 +26,7 @@
 #include "display/png_file.h"
 #include "runtime/cp437.h"
 #include "runtime/video.h"
+#include "tools/mkdata_icons.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+    out.close();  // a write that fails at the last flush shows only once closed
     if (!out) {
         Fail("cannot write " + path);
     }
@@ -101,34 +103,6 @@ Picture ReadPicture(const std::string& path) {
         Fail(path + ": no picture, or one too large");
     }
     return picture;
-}
-
-void WriteIcon(const Picture& picture, const std::string& path, int size) {
-    // Fit the picture into a square of sea at the screen's 4:3 pixel shape, centred.
-    const double pixelHeight = 1.0 / 0.729;
-    const double scale =
-        std::min(size / static_cast<double>(picture.width), size / (picture.height * pixelHeight));
-    const double offsetX = (size - picture.width * scale) / 2;
-    const double offsetY = (size - picture.height * pixelHeight * scale) / 2;
-    std::vector<Rgb> pixels(static_cast<size_t>(size) * static_cast<size_t>(size));
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            Rgb& out = pixels[static_cast<size_t>(y * size + x)];
-            out = brakmor::kEgaPalette[1];
-            const int sourceX = static_cast<int>((x + 0.5 - offsetX) / scale);
-            const int sourceY = static_cast<int>((y + 0.5 - offsetY) / (scale * pixelHeight));
-            if (x + 0.5 < offsetX || y + 0.5 < offsetY || sourceX < 0 || sourceY < 0 ||
-                sourceX >= picture.width || sourceY >= picture.height) {
-                continue;
-            }
-            out = brakmor::kEgaPalette[picture.colours[static_cast<size_t>(sourceY * picture.width +
-                                                                           sourceX)]];
-        }
-    }
-    std::string error;
-    if (!brakmor::WritePng(path, size, size, pixels, error)) {
-        Fail("cannot write " + path + ": " + error);
-    }
 }
 
 // --- fonts ------------------------------------------------------------------------------
@@ -330,6 +304,7 @@ void WriteFontSource(const std::string& path, const std::vector<uint8_t>& graphi
     table("kGraphicsFont", "kGraphicsFontHeight", graphics);
     table("kTextFont", "kTextFontHeight", text);
     out << "\n}  // namespace brakmor\n";
+    out.close();
     if (!out) {
         Fail("cannot write " + path);
     }
@@ -353,7 +328,9 @@ int main(int argc, char** argv) {
             WriteFile(args[2],
                       brakmor::EncodeImageBlock(picture.width, picture.height, picture.colours));
         } else if (args.size() == 4 && args[0] == "icon") {
-            WriteIcon(ReadPicture(args[1]), args[2], std::stoi(args[3]));
+            const Picture picture = ReadPicture(args[1]);
+            mkdata::WriteMenuIcon(picture.width, picture.height, picture.colours, args[2],
+                                  std::stoi(args[3]));
         } else if (args.size() == 2 && args[0] == "driver") {
             WriteFile(args[1], brakmor::EncodeDriverFile(brakmor::kEgaPalette));
         } else if (args.size() == 4 && args[0] == "font") {

@@ -65,6 +65,8 @@ constexpr const char* kControls =
     "~/.local/share/brakmor/games).\n";
 
 constexpr int kUsageError = 2;
+// The game ended with 0, but an output asked for (its recording, --state) could not be written.
+constexpr int kOutputFailed = 2;
 
 // A whole number of ticks per second within the bounds, or why not.
 std::string CheckTicksPerSecond(const std::string& text) {
@@ -96,6 +98,12 @@ int main(int argc, char** argv) {
            "up), Ctrl+C, Alt+Enter, pause and screenshot")
         ->option_text("FILE")
         ->excludes(recordOption);
+    std::optional<uint32_t> seed;
+    app.add_option("--seed", seed,
+                   "Play the fleet of the random seed N (0 to 4294967295, the number a "
+                   "recording's seed line holds) instead of one from the time of day")
+        ->type_name("N")
+        ->excludes("--replay");
     bool printState = false;
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
@@ -141,6 +149,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
                      extra.c_str());
     }
+    options.seed = seed;
     const brakmor::Environment environment = brakmor::ProcessEnvironment();
     brakmor::BestGamesFolder bestGames(brakmor::GamesFolderPath(environment));
     if (printScores || replayBest) {
@@ -262,17 +271,28 @@ int main(int argc, char** argv) {
             bestGames.Abandon();
         }
         saveSettings();
-        if (printState)
-            std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str());
+        int ending = status;
+        if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
+                           std::fflush(stdout) != 0)) {
+            std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
+            if (status == 0)
+                ending = kOutputFailed;
+        }
         if (recorder && !recorder->begun()) {
             if (!recordPath.empty()) {
                 std::fprintf(stderr,
-                             "brakmor: nothing recorded to %s: the game ended before it began\n",
+                             "brakmor: nothing recorded to %s: the game ended before its first "
+                             "tick, and the path is as it was\n",
                              recordPath.c_str());
             }
         } else if (recorder && recorder->failed()) {
-            std::fprintf(stderr, "brakmor: writing the recording %s failed\n",
-                         recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str());
+            std::fprintf(stderr, "brakmor: writing the recording %s failed: %s\n",
+                         recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str(),
+                         recorder->failure().c_str());
+            // A game that ended well but whose recording was lost does not end with 0; the
+            // best games' own recording is no output the player asked for.
+            if (status == 0 && !recordPath.empty())
+                ending = kOutputFailed;
         }
         // An error report on standard output is lost on a desktop that started the game from
         // its menu: shown in the window too, unless a terminal shows it already.
@@ -282,7 +302,7 @@ int main(int argc, char** argv) {
             host->ShowReport("Brakmor ended with status " + std::to_string(status) + ":\n\n" +
                              host->reportWritten());
         }
-        return status;
+        return ending;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());
         return 1;

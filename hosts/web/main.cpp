@@ -88,7 +88,11 @@ private:
     WebHost& host_;
 };
 
+// Both live as long as the page: after the end its tests still read the screen, which the
+// host reaches through the machine's video memory. The machine comes second, so that at an exit
+// it goes first and the host never points into a freed machine.
 std::unique_ptr<WebHost> host;
+std::unique_ptr<Machine> machine;
 
 }  // namespace
 
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
     PageScript script(*host);
     script.AddKeys(options.keys);
     script.lastTick = options.lastTick;
-    auto machine = std::make_unique<Machine>(*host);
+    machine = std::make_unique<Machine>(*host);
     RunOptions run;
     run.seed = options.seed;
     if (!options.keys.empty() || options.lastTick > 0) {

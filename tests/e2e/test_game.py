@@ -31,9 +31,16 @@ def looks_like_game_screen(shot):
             shot.picture_colour_index(20, 335) == BLUE)
 
 
-def start_game(test):
-    """Starts the program and plays through to the graphics screen; returns (program, shot)."""
-    program = test.start_program()
+# A seed whose first 42 ships are no sub-chasers: no depth charge falls in the first half
+# minute of play, however the player moves and whenever the keys arrive, so no game a test plays
+# in the window is cut short by one (brakmor-run --seed 13623 --trace-state shows the fleet).
+SEED_WITHOUT_DEPTH_CHARGES = 13623
+
+
+def start_game(test, seed=SEED_WITHOUT_DEPTH_CHARGES, args=()):
+    """Starts the program on the fleet of `seed` and plays through to the graphics screen;
+    returns (program, book, shot)."""
+    program = test.start_program(args=["--seed", str(seed), *args])
     book = GlyphBook()
     book.learn(wait_for_prompt(program), 1, 1, PROMPT)
     program.type("0")

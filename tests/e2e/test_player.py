@@ -97,7 +97,7 @@ class SettingsKeptTest(harness.ProgramTestCase):
     @classmethod
     def setUpClass(cls):
         if shutil.which("openbox") is None:
-            raise harness.E2EFailure("openbox not found (see scripts/packages.txt)")
+            raise harness.E2EFailure("openbox not found (see scripts/packages-test.txt)")
         super().setUpClass()
         cls.wm_folder = tempfile.mkdtemp(prefix="brakmor-openbox-")
         config = os.path.join(cls.wm_folder, "rc.xml")

@@ -13,7 +13,7 @@ import time
 
 import harness
 from harness import PROMPT, GlyphBook, wait_for_prompt
-from test_game import looks_like_game_screen, mission_text_row
+from test_game import SEED_WITHOUT_DEPTH_CHARGES, looks_like_game_screen, mission_text_row
 
 RESULT_LOSS = "Du hast verloren"
 
@@ -42,15 +42,6 @@ def result_lines(state):
     return ["Du hast gewonnen !" if won else RESULT_LOSS, f"Punkte : {state['score']}"]
 
 
-def game_screen_shows(program):
-    """Whether the program still runs and shows the game screen (a key that met the result line
-    may have ended it)."""
-    try:
-        return program.running() and looks_like_game_screen(program.screenshot())
-    except harness.E2EFailure:
-        return False
-
-
 def end_tick(recording_text):
     ends = [line for line in recording_text.splitlines() if line.startswith("end ")]
     return int(ends[-1].split()[1]) if ends else None
@@ -70,33 +61,27 @@ class RecordingTest(harness.ProgramTestCase):
             not self.book.mismatches(s, 1, 2, lines[1]), f"the result {lines}",
             timeout=harness.TIMEOUT * 3)
 
-    def play_and_record(self, path, keys, attempts=8, still_playing=False):
-        """Plays a game in the window with --record: the prompt 1, then `keys` as (X key name,
-        seconds to wait after it) while the game screen shows, and with `still_playing` the game
-        screen must show after the last of them. The seed comes from the time of day, so a depth
-        charge may end a game before its keys are all typed (or a key meant for the game may meet
-        the result line): such a game is played again. Returns the program."""
-        for attempt in range(attempts):
-            program = self.start_program(args=["--record", path, "--state"])
-            self.book.learn(wait_for_prompt(program), 1, 1, PROMPT)
-            program.type("1")
-            program.wait_for_picture(lambda s: not self.book.mismatches(s, 1, 2, "1"),
-                                     "the echo of 1")
-            program.key("Return")
-            program.wait_for_picture(lambda s: mission_text_row(self.book, s), "the mission text")
-            program.key("space")
-            program.wait_for_picture(looks_like_game_screen, "the game screen")
-            for key, pause in keys:
-                if not game_screen_shows(program):
-                    break
-                program.key(key)
-                time.sleep(pause)
-            else:
-                if not still_playing or game_screen_shows(program):
-                    return program
-            sys.stderr.write(f"\na depth charge ended game {attempt + 1} early; again\n")
-            program.close()
-        self.fail(f"{attempts} games in a row ended before their keys were typed")
+    def play_and_record(self, path, keys):
+        """Plays a game in the window with --record on the fleet of SEED_WITHOUT_DEPTH_CHARGES:
+        the prompt 1, then `keys` as (X key name, seconds to wait after it). No depth charge falls
+        for far longer than the keys take, so the game screen shows after the last of them, and
+        the test fails if it does not. Returns the program."""
+        program = self.start_program(
+            args=["--seed", str(SEED_WITHOUT_DEPTH_CHARGES), "--record", path, "--state"])
+        self.book.learn(wait_for_prompt(program), 1, 1, PROMPT)
+        program.type("1")
+        program.wait_for_picture(lambda s: not self.book.mismatches(s, 1, 2, "1"),
+                                 "the echo of 1")
+        program.key("Return")
+        program.wait_for_picture(lambda s: mission_text_row(self.book, s), "the mission text")
+        program.key("space")
+        program.wait_for_picture(looks_like_game_screen, "the game screen")
+        for key, pause in keys:
+            self.assertTrue(looks_like_game_screen(program.screenshot()),
+                            f"the game ended before {key} was typed")
+            program.key(key)
+            time.sleep(pause)
+        return program
 
     def assert_same_text_cells(self, shot, reference, lines, where):
         for row, text in enumerate(lines, start=1):
@@ -107,7 +92,7 @@ class RecordingTest(harness.ProgramTestCase):
     def test_a_game_played_in_the_window_replays_alike_in_the_window_and_the_runner(self):
         path = os.path.join(self.folder, "game.rec")
         program = self.play_and_record(path, [("d", 0.6), ("Return", 0.4), ("a", 0.8),
-                                              ("Return", 0.3), ("w", 0.3), ("Escape", 0)])
+                                              ("Return", 0.3), ("w", 2.0), ("Escape", 0)])
         # The result lines are learnt from the first result screen the test reads them from.
         result = program.wait_for_picture(lambda s: self.book.find(s, "Punkte : "),
                                           "the result screen", timeout=harness.TIMEOUT)
@@ -124,7 +109,7 @@ class RecordingTest(harness.ProgramTestCase):
         sys.stderr.write(f"\nrecorded in the window:\n{recording}final state {played}\n")
         header = recording.splitlines()[:4]
         self.assertEqual(header[:2], ["brakmor-recording 1", "prompt 1"])
-        self.assertRegex(header[2], r"^seed \d+$")
+        self.assertEqual(header[2], f"seed {SEED_WITHOUT_DEPTH_CHARGES}", "the seed asked for")
         self.assertRegex(header[3], r"^pace \d+$")
         keys = [line.split(":", 1)[1] for line in recording.splitlines()[4:] if ":" in line]
         self.assertEqual(keys[0], "d", recording)
@@ -143,11 +128,10 @@ class RecordingTest(harness.ProgramTestCase):
         replay = self.start_program(args=["--replay", path, "--state"])
         started = time.monotonic()
         replay.wait_for_picture(looks_like_game_screen, "the replay's game screen")
+        # Typed at once: the replay runs seconds longer (the recorded game ended two seconds
+        # after its last key but Esc), so none of them can meet the result line.
         for key in ("a", "Return", "d", "w"):
-            if not looks_like_game_screen(replay.screenshot()):
-                break
             replay.key(key)
-            time.sleep(0.2)
         shot = self.wait_for_result(replay, lines)
         took = time.monotonic() - started
         self.assertGreaterEqual(took, 0.9 * end_tick(recording) / pace,
@@ -159,7 +143,8 @@ class RecordingTest(harness.ProgramTestCase):
 
     def test_a_game_broken_off_by_closing_the_window_is_still_a_recording(self):
         path = os.path.join(self.folder, "closed.rec")
-        program = self.play_and_record(path, [("d", 0.5), ("Return", 0.5)], still_playing=True)
+        program = self.play_and_record(path, [("d", 0.5), ("Return", 0.5)])
+        self.assertTrue(looks_like_game_screen(program.screenshot()), "the game still runs")
         program.close_window()
         self.assertEqual(program.wait_exit(), 255, program.describe())
         closed = read_state(program)
@@ -176,7 +161,9 @@ class RecordingTest(harness.ProgramTestCase):
 
     def test_esc_ends_a_replay_early_and_other_keys_do_not(self):
         path = os.path.join(self.folder, "long.rec")
-        status, _, err = run_runner("--keys", "1:d 200:a", "--ticks", "3000", "--record", path)
+        # Esc must end the game: at tick 3000 the clock would show 700.
+        status, _, err = run_runner("--seed", str(SEED_WITHOUT_DEPTH_CHARGES), "--keys", "1:d",
+                                    "--ticks", "3000", "--record", path)
         self.assertEqual(status, 0, err)
         replay = self.start_program(args=["--replay", path, "--state"])
         replay.wait_for_picture(looks_like_game_screen, "the replay's game screen")
@@ -191,7 +178,8 @@ class RecordingTest(harness.ProgramTestCase):
 
 
 class BadRecordingTest(harness.ProgramTestCase):
-    """A file that is not a recording is reported before any window opens."""
+    """A file that is not a recording, and a seed that is none or that a replay would override,
+    are reported before any window opens."""
 
     def test_each_bad_file(self):
         folder = tempfile.mkdtemp(prefix="brakmor-recording-")
@@ -203,6 +191,8 @@ class BadRecordingTest(harness.ProgramTestCase):
             (["--replay", bad], f"brakmor: {bad}:6: 'nonsense' is not a key name or one character"),
             (["--record", os.path.join(folder, "missing", "x.rec")],
              "brakmor: cannot write the recording "),
+            (["--seed", "4294967296"], "brakmor: Could not convert: --seed = 4294967296"),
+            (["--seed", "1", "--replay", bad], "brakmor: --replay excludes --seed"),
         ]
         for args, message in cases:
             with self.subTest(args=args):

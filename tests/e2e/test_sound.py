@@ -8,6 +8,7 @@ would hear can be read back and measured after the program has ended."""
 
 import array
 import cmath
+import json
 import math
 import os
 import shutil
@@ -17,26 +18,14 @@ import tempfile
 import time
 
 import harness
-from harness import BLUE, WHITE
-from test_game import start_game
+from harness import GlyphBook
+from test_game import SEED_WITHOUT_DEPTH_CHARGES, start_game
 
 SAMPLE_RATE = 48000  # what the SDL host asks for; the disk driver takes it as it is
 PC_TIMER_HZ = 1193180
 EXPLOSION_DIVISOR = 12027  # octave 0, g: 1193180 / 12027 = 99.2 Hz
 TIMER_TICK_SECONDS = 65536 / PC_TIMER_HZ  # the music player's tick, about 54.9 ms
 GAME_TICKS_PER_SECOND = 100  # the pace of the game loop (kTicksPerSecond)
-
-# Where the player's torpedo flies at accelerator 0 while the submarine stays where it starts.
-PLAYER_X = 300
-TORPEDO_COLUMN = PLAYER_X + 48
-FIRST_PROBE_ROW = 275 - 3 - 11  # the torpedo flies its first step in the tick it is fired
-TORPEDO_SPEED = 3  # rows per tick
-# Ship speeds while the player stands still, in pixels a second; the hull's width, about.
-SHIP_SPEEDS = [ticks * GAME_TICKS_PER_SECOND for ticks in (1, 2, 3, 4)]
-HULL_WIDTH = 80
-SEA_ROWS = range(12, 268)  # below the status line, above the submarine
-NOT_SHIP = {0, BLUE, WHITE}  # black (also the depth charge), the sea, the torpedo
-
 
 def read_samples(path):
     samples = array.array("f")
@@ -128,93 +117,31 @@ class BreakingOffPlayTest(SpeakerTestCase):
                     program.close()
 
 
-def ship_in(shot):
-    """The ship's extent in picture coordinates (left, right, bottom), or None: the box of the
-    points in the sea that are neither sea, black nor white, sampled on a coarse grid."""
-    xs, ys = [], []
-    for y in range(SEA_ROWS.start, SEA_ROWS.stop, 2):
-        for x in range(0, harness.PICTURE_WIDTH, 3):
-            if shot.picture_colour_index(x, y) not in NOT_SHIP:
-                xs.append(x)
-                ys.append(y)
-    if len(xs) < 10:
-        return None
-    return min(xs), max(xs), max(ys)
-
-
-def shows_sea_below_the_lane(shot):
-    # Nothing is ever drawn there during play; the text screen is black.
-    return BLUE in (shot.picture_colour_index(20, 335), shot.picture_colour_index(620, 335))
-
-
-def shows_a_score(shot):
-    # "0" stands at 160..167; a second figure means that a ship was sunk.
-    return bool(shot.ink_points(WHITE, BLUE, 168, 1, 199, 8))
+# A fixed game with one hit: on the fleet of SEED_WITHOUT_DEPTH_CHARGES a torpedo fired at tick 41
+# by a player who never moves sinks the first ship, a Schnellboot, at tick 76; Esc gives up at
+# tick 150, with no other note played.
+ONE_HIT_RECORDING = (f"brakmor-recording 1\nprompt 0\nseed {SEED_WITHOUT_DEPTH_CHARGES}\n"
+                     "pace 100\n41:Enter\n150:Esc\n")
+ONE_HIT_SCORE = 700
 
 
 class ExplosionHeardTest(SpeakerTestCase):
-    """A player who stays where he starts and fires when the ship will be over the torpedo's
-    column as the torpedo reaches its keel; every ship comes in at an edge and crosses it."""
-
-    # A depth charge ends about one game in three before its first hit; new games are
-    # started until one hits or this time is up.
-    PLAY_SECONDS = 300.0 * harness._SCALE
-
-    def play_until_a_hit(self, program, deadline):
-        """Returns True once the score shows a hit, False when the game ended first."""
-        seen = None  # (time, centre) of the ship on the last look
-        torpedo_until = 0.0
-        while time.monotonic() < deadline:
-            before = time.monotonic()
-            shot = program.screenshot("watching the ship")
-            taken = (before + time.monotonic()) / 2
-            if shows_a_score(shot):
-                return True
-            if not shows_sea_below_the_lane(shot):
-                return False  # the text screen with the result: struck by a depth charge
-            ship = ship_in(shot)
-            last, seen = seen, None if ship is None else (taken, (ship[0] + ship[1]) / 2)
-            if ship is None or last is None or taken < torpedo_until:
-                continue
-            moved = seen[1] - last[1]
-            if abs(moved) < 2 or abs(moved) > 150:  # standing, or a new ship came in
-                continue
-            # The measured speed is rough (the look's moment is known to some 50 ms); the
-            # speeds a ship can have are known exactly.
-            speed = math.copysign(min(SHIP_SPEEDS, key=lambda s: abs(s - abs(moved) /
-                                                                 (taken - last[0]))), moved)
-            arrives = (TORPEDO_COLUMN - seen[1]) / speed  # seconds until over the column
-            flight = max(0, FIRST_PROBE_ROW - ship[2]) / TORPEDO_SPEED / GAME_TICKS_PER_SECOND
-            late = time.monotonic() - taken + 0.03  # the look's age when the key arrives
-            if abs(arrives - late - flight) <= 0.3 * HULL_WIDTH / abs(speed):
-                program.key("Return")
-                program._note(f"fired: ship centre {seen[1]:.0f}, {speed:.0f} px/s, "
-                              f"keel {ship[2]}, over the column in {arrives:.2f} s")
-                torpedo_until = time.monotonic() + flight + 0.3
-        return False
+    """The replay of a game that sinks one ship, played in the window with its sound."""
 
     def test_a_hit_sounds_the_99_hz_note_for_one_timer_tick(self):
-        deadline = time.monotonic() + self.PLAY_SECONDS
-        games = 0
-        while True:
-            if time.monotonic() >= deadline:
-                self.fail(f"no hit in {self.PLAY_SECONDS:.0f} s of play, {games} games")
-            program, book, _ = start_game(self)
-            games += 1
-            if self.play_until_a_hit(program, deadline):
-                break
-            sys.stderr.write(f"\ngame {games} ended before a hit\n")
-            program.close()
-
-        time.sleep(0.3)
-        program.key("Escape")
-        result = program.wait_for_picture(
-            lambda s: book.find(s, "Du hast verloren") and any(
-                book.find(s, f"Punkte : {n}") for n in (100, 300, 500, 700)),
-            "the result with the points of one ship")
-        score = next(n for n in (100, 300, 500, 700) if book.find(result, f"Punkte : {n}"))
+        folder = tempfile.mkdtemp(prefix="brakmor-one-hit-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "one-hit.rec")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(ONE_HIT_RECORDING)
+        program = self.start_program(args=["--replay", path, "--state"])
+        book = GlyphBook()
+        program.wait_for_picture(lambda s: book.find(s, "Du hast verloren"), "the result",
+                                 timeout=harness.TIMEOUT * 3)
         program.key("Return")
         self.assertEqual(program.wait_exit(), 0, program.describe())
+        score = json.loads(program.stdout.decode().strip().splitlines()[-1])["score"]
+        self.assertEqual(score, ONE_HIT_SCORE, "the one ship sunk")
 
         samples = self.recorded()
         runs = sounding_runs(samples)
@@ -228,7 +155,7 @@ class ExplosionHeardTest(SpeakerTestCase):
         seconds = (last - first + 1) / SAMPLE_RATE
         peak = spectrum_peak(samples[first:last + 1])
         expected = PC_TIMER_HZ / EXPLOSION_DIVISOR
-        sys.stderr.write(f"\nscore {score} after {games} games; the note sounds "
+        sys.stderr.write(f"\nscore {score}; the note sounds "
                          f"{seconds * 1000:.1f} ms from {first / SAMPLE_RATE:.3f} s of "
                          f"{len(samples) / SAMPLE_RATE:.1f} s recorded; spectrum peak "
                          f"{peak:.2f} Hz (expected {expected:.2f})\n")
