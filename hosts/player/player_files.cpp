@@ -119,9 +119,6 @@ std::optional<std::string> ReplaceFile(const std::filesystem::path& path, const 
         }
         written += static_cast<size_t>(put);
     }
-    if (fault == 0 && ::fsync(fd) != 0) {
-        fault = errno;
-    }
     if (::close(fd) != 0 && fault == 0) {
         fault = errno;
     }

@@ -30,7 +30,9 @@ struct FileText {
 FileText ReadWholeFile(const std::filesystem::path& path, size_t maxBytes);
 
 // Writes `text` to a new file beside `path` and renames it into place, making the folder if
-// needed. Returns why it failed, or nothing.
+// needed. Returns why it failed, or nothing. No fsync: a sound key held down writes the
+// settings many times a second, on the game thread; a rename over the old file is what keeps a
+// reader from ever seeing half a file.
 std::optional<std::string> ReplaceFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace brakmor
