@@ -17,12 +17,13 @@ inline std::optional<int> WholeNumber(std::string_view text, int low, int high) 
     return value;
 }
 
-// The next line of `text`, taken off its front, without its line end (LF or CR LF).
+// The next line of `text`, taken off its front, without its line end (LF, CR LF) and any
+// carriage returns before it, so that a line kept and written out again reads back the same.
 inline std::string_view TakeLine(std::string_view& text) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') {
+    while (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
     return line;
