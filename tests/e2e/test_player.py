@@ -225,20 +225,28 @@ class SpeakerLevelTest(harness.ProgramTestCase):
         # Unmuted in the middle of the game: the notes after it sound, at full volume, so the
         # music went on while nothing was heard. (Their times are the game's: paced by the
         # clock, they keep to the device's samples only within a timer tick or two.)
-        def unmute_after_a_while(program):
+        def shows_a_note(shot):
+            # The note's black box over the sea, below the status line in the middle.
+            return len(shot.picture_points(harness.BLACK, 260, 16, 380, 50)) > 0.7 * 121 * 35
+
+        def unmute_then_turn_down(program):
             time.sleep(1.5)
             program.key("F11")
-            program.wait_for_picture(lambda s: s.ink_points(harness.WHITE, harness.BLACK,
-                                                            200, 14, 440, 40),
-                                     "the note of the sound coming back")
+            program.wait_for_picture(shows_a_note, "the note of the sound coming back")
+            time.sleep(0.5)
+            program.key("F9", "F9")
+            program.wait_for_picture(shows_a_note, "the note of the volume at 80 %")
 
-        _, late, late_state = self.play("--mute", during=unmute_after_a_while)
+        _, late, late_state = self.play("--mute", during=unmute_then_turn_down)
         self.assertEqual(late_state, full_state)
-        sys.stderr.write(f"unmuted after 1.5 s: {len(late)} of {len(full)} notes heard\n")
+        sys.stderr.write(f"unmuted after 1.5 s, at 80 % a little later: {len(late)} of "
+                         f"{len(full)} notes heard, peaks {[round(p, 4) for _, p in late]}\n")
         self.assertGreater(len(late), 0)
         self.assertLess(len(late), len(full))
         for _, peak in late:
-            self.assertAlmostEqual(peak, full[0][1], delta=0.02 * full[0][1])
+            self.assertTrue(any(abs(peak - level * full[0][1]) <= 0.02 * full[0][1]
+                                for level in (1.0, 0.8)), f"a note at {peak}")
+        self.assertAlmostEqual(late[-1][1], 0.8 * full[0][1], delta=0.02 * full[0][1])
 
 
 class PlayKeysTest(harness.ProgramTestCase):
