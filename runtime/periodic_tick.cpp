@@ -81,11 +81,15 @@ PeriodicTick::~PeriodicTick() {
 }
 
 void PeriodicTick::Start(TickSlot::Callback tick) {
+    Start(std::move(tick), period_);
+}
+
+void PeriodicTick::Start(TickSlot::Callback tick, std::chrono::nanoseconds firstIn) {
     slot_.Set(std::move(tick));
     {
         std::lock_guard lock(mutex_);
         const auto now = std::chrono::steady_clock::now();
-        deadline_ = now + period_;
+        deadline_ = now + firstIn;
         heldSince_ = now;  // a start during a hold counts its wait from here
         ++starts_;
         if (!thread_.joinable()) {

@@ -63,9 +63,11 @@ public:
     PeriodicTick(const PeriodicTick&) = delete;
     PeriodicTick& operator=(const PeriodicTick&) = delete;
 
-    // The first run is one period after the call, also when the call lands while the timer
-    // thread is about to run a tick of the callback it replaces.
+    // The first run is one period after the call, or `firstIn` after it (a tick taken over
+    // from another clock keeps its phase), also when the call lands while the timer thread is
+    // about to run a tick of the callback it replaces.
     void Start(TickSlot::Callback tick);
+    void Start(TickSlot::Callback tick, std::chrono::nanoseconds firstIn);
     void Stop();
     bool IsRunning() const { return slot_.IsSet(); }
     // While held, no tick runs. Any thread; not nested. Called from outside the callback, Hold

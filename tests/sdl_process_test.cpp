@@ -1,12 +1,16 @@
-// The SDL host's break signals: each signal marks a break and wakes a wait once, and the
-// handlers that were there before come back.
+// The SDL host's process side: output to a pipe nobody reads is dropped without ending the
+// program, and each break signal marks a break and wakes a wait once, and the handlers that were
+// there before come back.
 #include "hosts/sdl/sdl_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace brakmor {
@@ -77,6 +81,31 @@ TEST(BreakSignals, ABreakLeftUntakenDoesNotReachTheNextInstall) {
     ASSERT_EQ(raise(SIGTERM), 0);
     second.Install();
     EXPECT_TRUE(BreakSignals::TakeSignalled());
+}
+
+// In a child of its own, with SIGPIPE at its default (which ends the process): a write to a pipe
+// whose reader is gone must come back, leave no SIGPIPE pending, and a later write must too.
+TEST(WriteAll, AClosedPipeDropsTheBytesInsteadOfEndingTheProcess) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        WriteAll(ends[1], "Runtime error 002 at 0000:0000.\r\n");
+        WriteAll(ends[1], std::string(100000, 'x'));
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        ::_exit(sigismember(&pending, SIGPIPE) == 1 ? 3 : 0);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a SIGPIPE was left pending";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // Threads: the seam in music/music_player.h; SDL's audio thread runs the callback.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -14,6 +15,13 @@
 #include "music/speaker_audio.h"
 
 namespace brakmor {
+
+// A tick handed from the sample clock to a timer keeps its phase: the time from `now` to the
+// tick the sample clock would have run next, given the samples rendered since its last tick
+// and the time since that render. Every tick of the grid is one period apart; one already
+// past is not made up for (the PC too loses ticks it could not take).
+std::chrono::nanoseconds UntilNextTickAfterLoss(int64_t samplesSinceTick,
+                                                std::chrono::nanoseconds sinceRender);
 
 class SdlAudio {
 public:
@@ -24,11 +32,16 @@ public:
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     bool HasDevice() const { return device_ != 0; }
+    uint32_t device() const { return device_; }
 
     void SpeakerOn(uint16_t divisor) { speaker_.SpeakerOn(divisor); }
     void SpeakerOff() { speaker_.SpeakerOff(); }
-    void StartTick(std::function<void()> tick) { speaker_.StartTick(std::move(tick)); }
+    void StartTick(std::function<void()> tick);
     void StopTick() { speaker_.StopTick(); }
+    // The device has gone away (SDL_AUDIODEVICEREMOVED): closes it, after which the speaker is
+    // silent and HasDevice() false. Returns how long from now the next tick is due on the
+    // clock it kept (UntilNextTickAfterLoss). Call with the tick stopped.
+    std::chrono::nanoseconds CloseLostDevice();
     // While held (the machine paused) the device plays silence and its sample clock, with the
     // tick and the note it plays, stands still; on release both go on where they stood.
     void Hold(bool held);
@@ -42,6 +55,8 @@ public:
         speaker_.Render(out, count);
         gain_.Apply(out, count);
     }
+    // The callback's end: when its samples were rendered.
+    void Filled() { renderedAt_ = std::chrono::steady_clock::now(); }
     // The samples the callback has rendered: the tick's clock. Audio thread only (the tick).
     int64_t position() const { return speaker_.position(); }
 
@@ -49,6 +64,9 @@ private:
     SpeakerAudio speaker_;
     GainRamp gain_;
     uint32_t device_ = 0;
+    // Audio thread only, read once the device is closed (which ends that thread).
+    int64_t lastTickSample_ = -1;
+    std::chrono::steady_clock::time_point renderedAt_{};
 };
 
 }  // namespace brakmor

@@ -2,6 +2,7 @@
 #include "hosts/sdl/sdl_events.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_screenshot.h"
+#include "hosts/sdl/sdl_x11.h"
 #include "runtime/cp437.h"
 
 namespace brakmor {
@@ -115,7 +117,20 @@ void SdlEvents::WaitWhilePaused() {
     }
 }
 
+void SdlEvents::NoteLostDisplay() {
+    if (displayLostSeen_ || !DisplayLost()) {
+        return;
+    }
+    // Nothing can be shown or typed any more: the program ends as a closed window ends it.
+    displayLostSeen_ = true;
+    WriteAll(STDERR_FILENO,
+             "brakmor: the display has gone away: the game ends as if its "
+             "window had been closed\n");
+    QueueBreak();
+}
+
 void SdlEvents::DrainEvents() {
+    NoteLostDisplay();
     // A key poll loop asks far more often than a fetch is worth; SDL's wait also fetches.
     int64_t now = clock_.NowMicros();
     if (now - lastPumpMicros_ >= kPumpIntervalMicros) {
@@ -232,6 +247,11 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             paused_ = false;
             break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) {
+                removedAudioDevice_ = event.adevice.which;
+            }
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             video_.HandleRenderEvent(event.type);
@@ -271,6 +291,7 @@ void SdlEvents::PumpInput(InputSink& sink) {
 }
 
 void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
+    NoteLostDisplay();
     int64_t now = clock_.NowMicros();
     if (wakeMicros <= now) {
         return;
@@ -287,6 +308,7 @@ void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
     if (got) {
         HandleEvent(event);
     }
+    NoteLostDisplay();
 }
 
 void SdlEvents::WaitForInput(int64_t timeoutMicros) {

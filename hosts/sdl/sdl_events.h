@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "hosts/player/sound_control.h"
 #include "hosts/sdl/sdl_clock.h"
@@ -41,6 +42,9 @@ public:
     // After a pause: tells the game where the pad points now, if it moved meanwhile.
     void ResyncGamepad();
 
+    // The sound device SDL reported gone since the last call (0: none).
+    uint32_t TakeRemovedAudioDevice() { return std::exchange(removedAudioDevice_, 0u); }
+
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
 
@@ -64,6 +68,8 @@ private:
     static constexpr size_t kMaxQueuedKeys = 256;
 
     void DrainEvents();
+    // Turns the display's going away (sdl_x11.h) into one break.
+    void NoteLostDisplay();
     void HandleEvent(const SDL_Event& event);
     void QueueCodes(const uint8_t* codes, int count);
     // A key's codes as the game is to read them: the extras translated in play.
@@ -84,7 +90,9 @@ private:
     int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
     uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
     bool paused_ = false;
-    bool brokenOff_ = false;    // a break has gone to the program
+    bool brokenOff_ = false;  // a break has gone to the program
+    bool displayLostSeen_ = false;
+    uint32_t removedAudioDevice_ = 0;
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
     bool extraKeys_ = true;
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said

@@ -76,6 +76,7 @@ void SdlHost::WatchScreenMode() {
 void SdlHost::PumpInput(InputSink& sink) {
     WatchScreenMode();
     events_.PumpInput(sink);
+    KeepTickOffLostDevice();
     if (events_.paused() && !brokenInPause_) {
         HoldWhilePaused();
         events_.PumpInput(sink);
@@ -88,6 +89,7 @@ void SdlHost::WaitForInput(int64_t timeoutMicros) {
     }
     WatchScreenMode();
     events_.WaitForInput(timeoutMicros);
+    KeepTickOffLostDevice();
     HoldWhilePaused();
 }
 
@@ -99,6 +101,7 @@ void SdlHost::SleepUntil(int64_t deadlineMicros) {
     // The deadline is on the game's clock: after a pause it lies that much later.
     while (!brokenInPause_) {
         events_.SleepUntil(pause_.HostMicros(deadlineMicros));
+        KeepTickOffLostDevice();
         if (!events_.paused()) {
             return;
         }
@@ -176,6 +179,7 @@ void SdlHost::SpeakerOff() {
 // samples; without one the timer thread keeps the tick at absolute deadlines.
 void SdlHost::StartPeriodicTick(std::function<void()> tick) {
     if (audio_->HasDevice()) {
+        tickOnDevice_ = tick;  // kept for the timer, should the device go away
         audio_->StartTick(std::move(tick));
     } else {
         tick_.Start(std::move(tick));
@@ -184,7 +188,23 @@ void SdlHost::StartPeriodicTick(std::function<void()> tick) {
 
 void SdlHost::StopPeriodicTick() {
     audio_->StopTick();
+    tickOnDevice_ = nullptr;
     tick_.Stop();
+}
+
+// A device unplugged in play takes its sample clock with it: the timer thread goes on with the
+// tick where the device left it, and the game goes on silently.
+void SdlHost::KeepTickOffLostDevice() {
+    const uint32_t removed = events_.TakeRemovedAudioDevice();
+    if (removed == 0 || removed != audio_->device()) {
+        return;
+    }
+    audio_->StopTick();
+    const std::chrono::nanoseconds untilNext = audio_->CloseLostDevice();
+    if (tickOnDevice_) {
+        tick_.Start(std::move(tickOnDevice_), untilNext);
+        tickOnDevice_ = nullptr;
+    }
 }
 
 }  // namespace brakmor

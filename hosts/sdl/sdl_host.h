@@ -7,8 +7,8 @@
 // Threads:
 //  - The game thread makes every call except those named below, and alone touches the video,
 //    the events and the saved signal handlers.
-//  - The tick runs in `audio_`'s device callback, or on `tick_`'s thread without a device: the
-//    seam in music/music_player.h.
+//  - The tick runs in `audio_`'s device callback, or on `tick_`'s thread without a device, or
+//    once the device has gone away in play: the seam in music/music_player.h.
 //  - The signal handlers (any thread) only set a lock-free atomic flag that PumpInput and
 //    WaitForInput turn into a break, and write a byte to a pipe whose reader thread wakes the
 //    wait on the window system's events (sdl_process).
@@ -88,6 +88,7 @@ private:
     void HandleSoundKey(SoundKey key);
     void WatchScreenMode();
     void KeepReport(std::string_view bytes);
+    void KeepTickOffLostDevice();
 
     // Declared in the order they start; SDL itself goes with the video, last.
     MonotonicClock clock_;
@@ -97,6 +98,7 @@ private:
 
     std::unique_ptr<SdlAudio> audio_;
     PeriodicTick tick_;
+    std::function<void()> tickOnDevice_;  // the tick while the sound device clocks it
     PauseClock pause_;
     bool brokenInPause_ = false;
     SoundLevel sound_;

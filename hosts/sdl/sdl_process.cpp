@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,9 +34,7 @@ void OnBreakSignal(int) {
     errno = savedErrno;
 }
 
-}  // namespace
-
-void WriteAll(int fd, std::string_view bytes) {
+void WriteUntilDone(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -51,6 +51,34 @@ void WriteAll(int fd, std::string_view bytes) {
             return;
         }
     }
+}
+
+}  // namespace
+
+void WriteAll(int fd, std::string_view bytes) {
+    // A pipe nobody reads raises SIGPIPE, which would end the program in the middle of its
+    // closing sequence: it is held back on this thread for the write, and one the write raised
+    // is taken before it can be delivered (EPIPE then drops the rest).
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t savedMask;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &savedMask);
+    sigset_t pendingBefore;
+    sigemptyset(&pendingBefore);
+    sigpending(&pendingBefore);
+    const bool pipeWasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    WriteUntilDone(fd, bytes);
+    if (!pipeWasPending) {
+        sigset_t pendingNow;
+        sigemptyset(&pendingNow);
+        if (sigpending(&pendingNow) == 0 && sigismember(&pendingNow, SIGPIPE) == 1) {
+            const timespec noWait{};
+            while (sigtimedwait(&pipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
 }
 
 TimeOfDay LocalTimeOfDay() {

@@ -140,10 +140,15 @@ std::string TakeScreenshots(SdlVideo& video) {
     }
     ScreenPicture& window = pictures[1];
     std::string unread;
+    // The native picture is worth having whatever becomes of the window's.
     if (!video.CaptureFrame(window.pixels, window.width, window.height)) {
-        // The native picture is still worth having.
         unread = std::string("brakmor: the window's picture cannot be read back: ") +
                  SDL_GetError() + "\n";
+        pictures.pop_back();
+    } else if (window.width <= 0 || window.height <= 0) {
+        unread =
+            "brakmor: the window is too small to show the picture: only the screen's own "
+            "is saved\n";
         pictures.pop_back();
     }
 

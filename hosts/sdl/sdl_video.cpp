@@ -79,6 +79,32 @@ bool IsPacked32(Uint32 format) {
            SDL_PIXELTYPE(format) == SDL_PIXELTYPE_PACKED32;
 }
 
+// The box around every display: no window the program draws into may be larger. (A window
+// manager keeps to the maximum size the window asks for; without one, another client can
+// make the window any size X allows, and SDL cannot make a surface of 32767x32767.)
+SDL_Rect DisplaysBox() {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool any = false;
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+            continue;
+        }
+        left = any ? std::min(left, bounds.x) : bounds.x;
+        top = any ? std::min(top, bounds.y) : bounds.y;
+        right = any ? std::max(right, bounds.x + bounds.w) : bounds.x + bounds.w;
+        bottom = any ? std::max(bottom, bounds.y + bounds.h) : bounds.y + bounds.h;
+        any = true;
+    }
+    if (!any) {
+        return {0, 0, kDefaultWidth, kDefaultHeight};
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 SDL_Rect ToWindow(const ScreenRect& rect, const PicturePlacement& placement) {
     const int left = placement.columnStart[static_cast<size_t>(rect.x0)];
     const int top = placement.rowStart[static_cast<size_t>(rect.y0)];
@@ -169,7 +195,11 @@ SdlVideo::SdlVideo(const MonotonicClock& clock, const PlayerSettings& start) : c
         SDL_Quit();
         throw SdlHostError(message);
     }
+    WatchForLostDisplay(window_);
     SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+    const SDL_Rect displays = DisplaysBox();
+    SDL_SetWindowMaximumSize(window_, std::max(displays.w, kMinimumWidth),
+                             std::max(displays.h, kMinimumHeight));
     NoteWindowed();
     placedByPlayer_ = start.windowPosition.has_value();
     sizedByPlayer_ = start.windowWidth.has_value();
@@ -180,6 +210,11 @@ SdlVideo::SdlVideo(const MonotonicClock& clock, const PlayerSettings& start) : c
 }
 
 SdlVideo::~SdlVideo() {
+    if (DisplayLost()) {
+        // SDL's closing of the window waits for the server's answer, which never comes from a
+        // dead connection; the process ends next and takes the window's memory with it.
+        return;
+    }
     DestroyRenderer();
     SettleBeforeDestroying(window_);
     SDL_DestroyWindow(window_);
@@ -599,6 +634,10 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
 }
 
 bool SdlVideo::DrawToSurface(const DirtyRegion& region, bool whole, const CursorMark& cursor) {
+    if (!KeepWithinDisplays()) {
+        surface_ = nullptr;
+        return false;  // drawn whole once the window has its bounded size
+    }
     // SDL renews the surface when the window's size changes; the old one is gone then.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 ||
@@ -606,11 +645,22 @@ bool SdlVideo::DrawToSurface(const DirtyRegion& region, bool whole, const Cursor
         surface_ = nullptr;
         return false;
     }
-    if (surface != surface_ || surface->w != placement_.windowWidth ||
-        surface->h != placement_.windowHeight) {
-        surface_ = surface;
-        placement_ = PlacePicture(surface->w, surface->h);
-        whole = true;
+    if (surface != surface_ || whole) {
+        // The surface is SDL's idea of the window's size; what shows of it is the top left
+        // part as large as the window really is (smaller without a window manager to make a
+        // fullscreen window cover the screen).
+        int shownWidth = surface->w;
+        int shownHeight = surface->h;
+        if (RealWindowSize(window_, shownWidth, shownHeight)) {
+            shownWidth = std::min(shownWidth, surface->w);
+            shownHeight = std::min(shownHeight, surface->h);
+        }
+        if (surface != surface_ || shownWidth != placement_.windowWidth ||
+            shownHeight != placement_.windowHeight) {
+            surface_ = surface;
+            placement_ = PlacePicture(shownWidth, shownHeight);
+            whole = true;
+        }
     }
     DirtyRegion all;
     if (whole) {
@@ -649,8 +699,23 @@ bool SdlVideo::DrawToSurface(const DirtyRegion& region, bool whole, const Cursor
     return count == 0 || SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) == 0;
 }
 
+bool SdlVideo::KeepWithinDisplays() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+    const SDL_Rect displays = DisplaysBox();
+    const int boundWidth = std::max(displays.w, kMinimumWidth);
+    const int boundHeight = std::max(displays.h, kMinimumHeight);
+    if (width <= boundWidth && height <= boundHeight) {
+        return true;
+    }
+    SDL_SetWindowSize(window_, std::min(width, boundWidth), std::min(height, boundHeight));
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+    return width <= boundWidth && height <= boundHeight;
+}
+
 bool SdlVideo::DrawWithRenderer(const DirtyRegion& region, bool whole, const CursorMark& cursor) {
-    if (texture_ == nullptr && !CreateTexture()) {
+    if (!KeepWithinDisplays() || (texture_ == nullptr && !CreateTexture())) {
         return false;
     }
     DirtyRegion all;

@@ -92,6 +92,7 @@ public:
     bool ReadShownPicture(std::vector<Rgb>& pixels, int& width, int& height);
     // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h).
     void SetPaused(bool paused);
+    SDL_Window* window() const { return window_; }
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
     bool fullscreen() const;
 
@@ -125,6 +126,9 @@ private:
     // starts at the rectangle's corner.
     void PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8_t* pixels, int pitch,
                    const PicturePlacement* placement);
+    // A window larger than every display together is made smaller again, before anything is
+    // drawn at its size; false while it is still too large.
+    bool KeepWithinDisplays();
     bool DrawToSurface(const DirtyRegion& region, bool whole, const CursorMark& cursor);
     bool DrawWithRenderer(const DirtyRegion& region, bool whole, const CursorMark& cursor);
     // The picture's rectangle of the surface, as RGB, into the capture.

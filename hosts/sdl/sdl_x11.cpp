@@ -40,8 +40,32 @@ Bool IsWakeup(Display* /*display*/, XEvent* event, XPointer argument) {
 // Errors arrive on whichever thread reads the connection (SDL wakes its wait from any thread).
 std::atomic<XErrorHandler> previousHandler{nullptr};
 
+std::atomic<bool> displayLost{false};
+std::atomic<XID> watchedWindow{None};
+
+// Xlib's own ending of the process once the connection is broken; returning instead leaves the
+// connection marked dead, and every later call on it does nothing.
+void OnConnectionLostExit(Display* /*display*/, void* /*data*/) {
+    displayLost.store(true);
+}
+
+int OnConnectionLost(Display* display) {
+    displayLost.store(true);
+    // SDL's second connection (its wake-ups) may be the first to find out: it gets the same
+    // ending, which Xlib looks up once this handler has returned.
+    XSetIOErrorExitHandler(display, OnConnectionLostExit, nullptr);
+    return 0;
+}
+
 int OnXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    // Our window destroyed by someone else: every request that draws into it fails so.
+    const XID window = watchedWindow.load();
+    if (window != None && error->resourceid == window &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        displayLost.store(true);
         return 0;
     }
     XErrorHandler previous = previousHandler.load();
@@ -73,6 +97,39 @@ void SettleBeforeDestroying(SDL_Window* window) {
         }
         SDL_Delay(kPollMillis);
     }
+}
+
+bool RealWindowSize(SDL_Window* window, int& width, int& height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) {
+        return false;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0 ||
+        attributes.width <= 0 || attributes.height <= 0) {
+        return false;
+    }
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+void WatchForLostDisplay(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) {
+        return;
+    }
+    watchedWindow.store(info.info.x11.window);
+    XSetIOErrorHandler(OnConnectionLost);
+    XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLostExit, nullptr);
+}
+
+bool DisplayLost() {
+    return displayLost.load();
 }
 
 void FilterXErrors() {

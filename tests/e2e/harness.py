@@ -240,6 +240,7 @@ def _libx11():
                                        ctypes.c_long, ctypes.POINTER(_XEvent)]
         library.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         library.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        library.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         library.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
         library.XSetErrorHandler.restype = ctypes.c_void_p
         library.XSetErrorHandler(_record_x_error)
@@ -266,6 +267,19 @@ def send_window_close(display, window_id):
         x11.XSendEvent(connection, window_id, 0, 0, ctypes.byref(event))
         x11.XSync(connection, 0)
         return not _x_errors
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+def destroy_window(display, window_id):
+    """Destroys the window from another client, as a misbehaving program could."""
+    x11 = _libx11()
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise E2EFailure(f"cannot open display {display}")
+    try:
+        x11.XDestroyWindow(connection, window_id)
+        x11.XSync(connection, 0)
     finally:
         x11.XCloseDisplay(connection)
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the screenshot key: PrintScreen and F12 in the real window save the
-screen at its own size and as the window shows it, the game never sees the key, and a pictures
-folder that cannot be written is reported while the game goes on."""
+"""End-to-end tests of the screenshot key and the window's size: PrintScreen and F12 in the real
+window save the screen at its own size and as the window shows it, the game never sees the key,
+a pictures folder that cannot be written is reported while the game goes on, a window of any
+size X allows saves the same screen picture, and the picture fills the window it really has, in
+fullscreen too (there is no window manager here to make that window cover the screen)."""
 
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -14,6 +17,8 @@ import harness
 from harness import BLACK, BLUE, PICTURE_HEIGHT, PICTURE_WIDTH, PROMPT, GlyphBook, wait_for_prompt
 
 SAVED = re.compile(rb"brakmor: screenshot saved: (\S+) (\S+)\n")
+SAVED_NATIVE_ONLY = re.compile(rb"brakmor: screenshot saved: (\S+)\n")
+TOO_SMALL = b"brakmor: the window is too small to show the picture: only the screen's own is saved\n"
 MISSION_FIRST_LINE = "          Brakmor Ver 1.1"
 
 
@@ -145,6 +150,70 @@ class ScreenshotKeyTest(harness.ProgramTestCase):
         self.assertTrue(program.running())
         self.assertEqual(os.listdir(self.pictures), ["a-file"])
 
+
+    def test_the_screen_picture_does_not_depend_on_the_window_size(self):
+        program = self.start(self.pictures)
+        wait_for_prompt(program)
+        reference, _ = self.press_for_screenshot(program, "F12")
+
+        def differs_from_reference(native):
+            # All but the cell where the text cursor blinks (row 2, column 1).
+            return [(x, y) for y in range(PICTURE_HEIGHT) for x in range(PICTURE_WIDTH)
+                    if not (x < harness.CELL_WIDTH and
+                            harness.CELL_HEIGHT <= y < 2 * harness.CELL_HEIGHT)
+                    and native.pixel(x, y) != reference.pixel(x, y)][:5]
+
+        # Too thin to hold a single picture row: only the screen's own picture is saved.
+        for width, height in ((1, 2), (1, 1000)):
+            with self.subTest(window=f"{width}x{height}"):
+                program.resize(width, height)
+                before = len(SAVED_NATIVE_ONLY.findall(program.stderr))
+                warnings = program.stderr.count(TOO_SMALL)
+                program.key("F12")
+                saved = harness.wait_until(
+                    lambda: SAVED_NATIVE_ONLY.findall(program.stderr)[before:],
+                    what="the line that names the one file saved")
+                self.assertEqual(program.stderr.count(TOO_SMALL), warnings + 1)
+                native = read_png(saved[0].decode())
+                self.assertEqual((native.width, native.height), (PICTURE_WIDTH, PICTURE_HEIGHT))
+                self.assertEqual(differs_from_reference(native), [])
+
+        # Larger than any display: X allows it without a window manager; the program makes the
+        # window fit the screen again before it draws at that size.
+        program.server.tool("xdotool", "windowsize", str(program.window), "32767", "32767")
+        screen_width, screen_height = program.server.size
+        def fits_the_screen():
+            width, height = program.window_size()
+            return width <= screen_width and height <= screen_height
+
+        harness.wait_until(fits_the_screen, what="the window to fit the screen again")
+        native, window = self.press_for_screenshot(program, "F12")
+        self.assertEqual(differs_from_reference(native), [])
+        self.assertLessEqual(window.width, screen_width)
+        self.assertLessEqual(window.height, screen_height)
+        self.assertTrue(program.running())
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 255, program.describe())
+
+    def test_fullscreen_draws_for_the_window_it_really_has(self):
+        program = self.start(self.pictures)
+        book = GlyphBook()
+        book.learn(wait_for_prompt(program), 1, 1, PROMPT)
+        window_size = program.window_size()
+        typed = ""
+        # Into fullscreen, out and in again; the digit typed after each switch shows that the
+        # switch has been made, and where it is echoed shows the scale of the picture.
+        for round, digit in enumerate("012"):
+            program.key("alt+Return")
+            program.type(digit)
+            typed += digit
+            shot = program.wait_for_picture(
+                lambda s: harness.shows_prompt(s) and not book.mismatches(s, 1, 2, typed),
+                f"the prompt and {typed!r}, placed for the window's own size, after "
+                f"{round + 1} Alt+Enter")
+            self.assertEqual((shot.width, shot.height), window_size)
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 255, program.describe())
 
 if __name__ == "__main__":
     harness.main()
