@@ -243,9 +243,9 @@ class SpeakerLevelTest(harness.ProgramTestCase):
                          f"{len(full)} notes heard, peaks {[round(p, 4) for _, p in late]}\n")
         self.assertGreater(len(late), 0)
         self.assertLess(len(late), len(full))
+        # Full, then 90 % and 80 % a key apart, or on the way between (the ramp).
         for _, peak in late:
-            self.assertTrue(any(abs(peak - level * full[0][1]) <= 0.02 * full[0][1]
-                                for level in (1.0, 0.8)), f"a note at {peak}")
+            self.assertTrue(0.78 * full[0][1] <= peak <= 1.02 * full[0][1], f"a note at {peak}")
         self.assertAlmostEqual(late[-1][1], 0.8 * full[0][1], delta=0.02 * full[0][1])
 
 
