@@ -914,6 +914,9 @@ class ProgramTestCase(unittest.TestCase):
 
     def run(self, result=None):
         self._programs = []
+        # Each test starts as a first start: no settings, no best games from the one before.
+        for folder in ("config", "data"):
+            shutil.rmtree(os.path.join(self.server.player_files, folder), ignore_errors=True)
         if result is None:
             return super().run(result)
         failed_before = len(result.failures) + len(result.errors)

@@ -338,9 +338,6 @@ class ReportShownTest(harness.ProgramTestCase):
 
 class BestGamesTest(harness.ProgramTestCase):
 
-    def setUp(self):
-        shutil.rmtree(games_folder(self.server), True)
-
     def play_given_up(self, *args):
         program = self.start_program(args=["--seed", QUIET_SEED, "--state", *args])
         book = play_to_the_game_screen(program)
