@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +13,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "display/crt.h"
 #include "runtime/cp437.h"
+#include "runtime/decimal_number.h"
 #include "runtime/runtime.h"
 
 namespace brakmor {
@@ -32,17 +33,9 @@ constexpr NamedKey kNamedKeys[] = {
     {"Enter", 13}, {"Esc", 27}, {"Backspace", 8}, {"Tab", 9}, {"Space", 32},
 };
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-    if (text.empty() || text.front() == '+' || text.front() == '-')
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 bool ParseCode(std::string_view text, uint8_t& code) {
     unsigned value = 0;
-    if (!ParseNumber(text, value) || value > 255)
+    if (!ParseDecimal(text, value) || value > 255)
         return false;
     code = static_cast<uint8_t>(value);
     return true;
@@ -151,7 +144,7 @@ std::optional<std::string> PromptFromUtf8(std::string_view utf8) {
 std::optional<int> FormatVersion(std::string_view line) {
     const std::string prefix = std::string(kRecordingFormat) + " ";
     int version = 0;
-    if (!line.starts_with(prefix) || !ParseNumber(line.substr(prefix.size()), version) ||
+    if (!line.starts_with(prefix) || !ParseDecimal(line.substr(prefix.size()), version) ||
         version < 1 || line[prefix.size()] == '0') {
         return std::nullopt;
     }
@@ -235,8 +228,9 @@ private:
         const std::optional<std::string> line = PromptFromUtf8(value);
         if (!line)
             Fail(lineNumber_, "the prompt line holds a character the console cannot type");
-        if (line->size() > 126)
-            Fail(lineNumber_, "the prompt line is longer than the console's 126 characters");
+        if (line->size() > kMaxInputLine)
+            Fail(lineNumber_, "the prompt line is longer than the console's " +
+                                  std::to_string(kMaxInputLine) + " characters");
         // The number input passes over a line of nothing but blanks and waits for the next, which
         // a replay has not got: no game read such a line as its last.
         if (std::all_of(line->begin(), line->end(), [](char c) { return c == ' ' || c == kTab; }))
@@ -250,7 +244,7 @@ private:
             "a number from " + std::to_string(low) + " to " + std::to_string(high);
         const std::string_view value = HeaderValue(name, range);
         Number number = 0;
-        if (!ParseNumber(value, number) || number < low || number > high)
+        if (!ParseDecimal(value, number) || number < low || number > high)
             Fail(lineNumber_, "expected \"" + std::string(name) + "\" and " + range);
         return number;
     }
@@ -268,7 +262,7 @@ private:
                 Fail(lineNumber_, "nothing but comments may follow the end line");
             int32_t tick = 0;
             if (line.starts_with("end ")) {
-                if (!ParseNumber(line.substr(4), tick) || tick < 1)
+                if (!ParseDecimal(line.substr(4), tick) || tick < 1)
                     Fail(lineNumber_, "expected \"end\" and a tick number of 1 or more");
                 if (tick < lastTick && !recording.keys.empty())
                     Fail(lineNumber_, "the game cannot end at tick " + std::to_string(tick) +
@@ -305,7 +299,7 @@ std::optional<KeyAtTick> ParseKeyWord(std::string_view word, std::string& error)
         return std::nullopt;
     }
     KeyAtTick key;
-    if (!ParseNumber(word.substr(0, colon), key.tick) || key.tick < 1) {
+    if (!ParseDecimal(word.substr(0, colon), key.tick) || key.tick < 1) {
         error = quoted + " has no tick number of 1 or more";
         return std::nullopt;
     }

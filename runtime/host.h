@@ -1,8 +1,10 @@
 // The host: everything the game core needs from the machine it runs on, and nothing more.
 //
 // The core (run-time, display, music, game) never talks to a window system, a clock or a sound
-// device directly; it goes through this interface. Two hosts implement it: the SDL2 host for
-// players and the headless host that tests and the runner tool drive with virtual time.
+// device directly; it goes through this interface. Four hosts implement it (hosts/): the SDL2
+// host for players, the web host in a browser page, the headless host that tests and the runner
+// tool drive with virtual time, and the offline host that renders the speaker for the sound
+// tools. What they share above this seam (the key queue, the pause, frames) is hosts/support/.
 //
 // Threads: every call comes from the game thread, except SpeakerOn/SpeakerOff, which the
 // periodic tick also makes on its own thread of control (the seam: music/music_player.h).
@@ -30,7 +32,8 @@ class InputSink {
 public:
     virtual void Key(uint8_t code) = 0;
     virtual void Break() = 0;
-    // A host hands over keys only while there is room, and keeps the rest for later calls.
+    // A host hands over keys only while there is room, and keeps the rest for later calls; a
+    // break goes over at once (hosts/support/key_queue.h).
     virtual bool HasKeyRoom() const = 0;
     virtual ConsoleWait Waiting() const { return ConsoleWait::Keys; }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "hosts/sdl/virtual_pads.h"
+#include "tests/support/virtual_pads.h"
 
 namespace brakmor {
 namespace {

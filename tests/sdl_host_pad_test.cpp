@@ -18,8 +18,9 @@
 #include "game/machine.h"
 #include "game/program.h"
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/sdl/virtual_pads.h"
 #include "test_support.h"
+#include "tests/support/virtual_pads.h"
+#include "tests/support/watchdog.h"
 
 namespace brakmor {
 namespace {
@@ -214,43 +215,6 @@ struct PlayWatch final : TickObserver {
     }
 };
 
-std::string ScreenText(const Video& video) {
-    std::string text;
-    for (int row = 1; row <= kTextRows; ++row) {
-        for (int column = 1; column <= kTextColumns; ++column)
-            text += static_cast<char>(video.text.At(column, row).character);
-        text += '\n';
-    }
-    return text;
-}
-
-// Sends a termination signal (a break) if the program has not ended within `limit`, so that a
-// game stuck waiting fails its test instead of hanging it. Stop says whether it had to.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, until = std::chrono::steady_clock::now() + limit] {
-              while (!ended_ && std::chrono::steady_clock::now() < until)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (!ended_) {
-                  rescued_ = true;
-                  ::raise(SIGTERM);
-              }
-          }) {}
-    ~Watchdog() { Stop(); }
-    bool Stop() {
-        ended_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        return rescued_;
-    }
-
-private:
-    std::atomic<bool> ended_{false};
-    std::atomic<bool> rescued_{false};
-    std::thread thread_;
-};
-
 class SdlHostWithAPad : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -305,7 +269,7 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
     });
     // Should the game wait for a press it never saw, a break ends it and the test fails
     // instead of hanging.
-    Watchdog watchdog(std::chrono::seconds(60));
+    testing::Watchdog watchdog(std::chrono::seconds(60));
     RunOptions options;
     options.observer = &watch;
     options.seed = 13623;  // a fleet without a sub-chaser for minutes: no depth charge ends it
@@ -325,7 +289,7 @@ TEST_F(SdlHostWithAPad, AWholeGamePlaysWithoutAKeyboard) {
         "player from x %d to %d, %d ticks; the host's clock left out %lld us of the pause\n",
         watch.startX, watch.leftmostX, watch.ticks,
         static_cast<long long>(host_->longestLeftOutNanos() / 1000));
-    const std::string screen = ScreenText(machine_->video);
+    const std::string screen = TextScreenUtf8(machine_->video);
     EXPECT_NE(screen.find("Du hast verloren"), std::string::npos) << screen;
 }
 
@@ -342,7 +306,7 @@ TEST_F(SdlHostWithAPad, ABreakThatComesWithAPauseEndsTheProgram) {
     };
     // Should the pause hold the program all the same, a second signal ends the hold after a
     // while, and the test fails instead of hanging.
-    Watchdog watchdog(std::chrono::seconds(10));
+    testing::Watchdog watchdog(std::chrono::seconds(10));
     EXPECT_EQ(RunBrakmor(*machine_), 255);
     const bool rescued = watchdog.Stop();
     EXPECT_TRUE(done);

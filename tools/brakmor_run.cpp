@@ -2,30 +2,22 @@
 // machine allows. It types the prompt line, answers the mission text's key wait with a blank
 // and the final line with Enter, feeds keys by tick or plays a recording, and reports what the
 // run left behind.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "display/png_file.h"
-#include "display/screen_image.h"
 #include "game/program.h"
 #include "game/recording.h"
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
 #include "runtime/cp437.h"
+#include "runtime/decimal_number.h"
 #include "tools/golden.h"
 
 namespace {
@@ -35,152 +27,6 @@ using namespace brakmor;
 // The status of a run whose game ended with 0 but whose output (the recording, a picture, the
 // standard output, a golden file) could not be written; also that of every refusal before it.
 constexpr int kOutputFailedStatus = 2;
-
-bool WriteScreenPng(const Video& video, const std::string& path, std::string& error) {
-    std::vector<Rgb> screen(kScreenPixels);
-    DrawScreenImage(video, std::span<Rgb, kScreenPixels>(screen.data(), kScreenPixels));
-    return WritePng(path, kScreenWidth, kScreenHeight, screen, error);
-}
-
-// A golden replay: what the game shows at chosen ticks, ends in and plays, gathered as it runs
-// and then written to its file or compared with it.
-class GoldenCheck {
-public:
-    GoldenCheck(std::filesystem::path file, bool write, std::filesystem::path pictures)
-        : file_(std::move(file)),
-          game_(file_.stem().string()),
-          write_(write),
-          pictures_(std::move(pictures)) {}
-
-    // Reads the stored file; false (with a message) if it cannot be used. Writing needs no file,
-    // but keeps the screen ticks of one that is there.
-    bool Load(std::optional<int32_t> knownLastTick) {
-        std::error_code ignored;
-        if (std::filesystem::exists(std::filesystem::symlink_status(file_, ignored))) {
-            // The checks of a recording: a regular file of a bounded size, or nothing is read.
-            std::string text;
-            try {
-                text = ReadBoundedFile(file_.string(), kMaxGoldenBytes, "a golden file");
-            } catch (const RecordingError& error) {
-                std::cerr << "brakmor-run: " << error.what() << "\n";
-                return false;
-            }
-            try {
-                stored_ = ParseGolden(text, file_.string());
-            } catch (const GoldenError& error) {
-                if (!write_) {
-                    std::cerr << "brakmor-run: " << error.what() << "\n";
-                    return false;
-                }
-            }
-        } else if (!write_) {
-            std::cerr << "brakmor-run: there is no golden file " << file_.string()
-                      << "; write it with: " << kRefresh << "\n";
-            return false;
-        }
-        if (stored_) {
-            for (const GoldenScreen& screen : stored_->screens)
-                ticks_.push_back(screen.tick);
-        } else if (knownLastTick) {
-            ticks_ = DefaultGoldenTicks(*knownLastTick);
-        } else {
-            std::cerr << "brakmor-run: a new golden file needs the game's length: replay a "
-                         "recording with an end line, or give --ticks\n";
-            return false;
-        }
-        return true;
-    }
-
-    void AfterTick(const Machine& machine, const HeadlessHost& host, int32_t tick) {
-        LabelSpeakerChanges(host, tick);
-        if (std::find(ticks_.begin(), ticks_.end(), tick) == ticks_.end())
-            return;
-        const uint64_t digest = ScreenDigest(machine.video);
-        now_.screens.push_back({tick, digest});
-        if (stored_ && !write_) {
-            for (const GoldenScreen& screen : stored_->screens) {
-                if (screen.tick == tick && screen.digest != digest)
-                    SavePicture(machine.video, "tick-" + std::to_string(tick));
-            }
-        }
-    }
-
-    // After the program: the rest of what it left; writes the file or compares with it.
-    int Finish(const Machine& machine, const HeadlessHost& host, int status, int32_t lastTick) {
-        LabelSpeakerChanges(host, lastTick + 1);
-        now_.status = status;
-        now_.lastTick = lastTick;
-        now_.state = GameStateJson(machine.game);
-        now_.resultDigest = ScreenDigest(machine.video);
-        for (int row = 1; row <= kTextRows; ++row) {
-            const std::string text = TextRow(machine.video, row);
-            if (!text.empty())
-                now_.result.push_back({row, Cp437ToUtf8(text)});
-        }
-        if (write_)
-            return Write();
-        const std::vector<std::string> differences = CompareGolden(*stored_, now_);
-        if (differences.empty())
-            return 0;
-        if (stored_->resultDigest != now_.resultDigest)
-            SavePicture(machine.video, "result");
-        for (const std::string& difference : differences)
-            std::cerr << "brakmor-run: golden replay " << game_ << ": " << difference << "\n";
-        for (const std::string& picture : picturesSaved_)
-            std::cerr << "brakmor-run: the screen as it is now: " << picture << "\n";
-        std::cerr << "brakmor-run: " << game_ << " no longer plays as " << file_.string()
-                  << " says; if the change is intended, refresh the golden replays with: "
-                  << kRefresh << "\n";
-        return 1;
-    }
-
-private:
-    static constexpr const char* kRefresh = "scripts/refresh-goldens";
-
-    void LabelSpeakerChanges(const HeadlessHost& host, int32_t tick) {
-        const auto& changes = host.speakerChanges();
-        for (; labelled_ < changes.size(); ++labelled_)
-            now_.speaker.push_back({tick, changes[labelled_].micros, changes[labelled_].divisor});
-    }
-
-    void SavePicture(const Video& video, const std::string& what) {
-        if (pictures_.empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::create_directories(pictures_, ignored);
-        const std::string path = (pictures_ / (game_ + "-" + what + ".png")).string();
-        std::string error;
-        if (WriteScreenPng(video, path, error))
-            picturesSaved_.push_back(path);
-        else
-            std::cerr << "brakmor-run: cannot write " << path << ": " << error << "\n";
-    }
-
-    int Write() {
-        const std::string comment =
-            "Golden replay of " + game_ + ".rec, written by " + kRefresh +
-            ".\nThe screen lines' ticks may be changed by hand; a refresh keeps them.";
-        std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-        out << FormatGolden(now_, comment);
-        out.close();
-        if (!out) {
-            std::cerr << "brakmor-run: cannot write " << file_.string() << "\n";
-            return 2;
-        }
-        std::cerr << "brakmor-run: wrote " << file_.string() << "\n";
-        return 0;
-    }
-
-    std::filesystem::path file_;
-    std::string game_;
-    bool write_;
-    std::filesystem::path pictures_;
-    std::optional<Golden> stored_;
-    Golden now_;
-    std::vector<int32_t> ticks_;
-    size_t labelled_ = 0;
-    std::vector<std::string> picturesSaved_;
-};
 
 }  // namespace
 
@@ -262,11 +108,9 @@ int main(int argc, char** argv) {
         for (const std::string& request : pngRequests) {
             const size_t colon = request.find(':');
             int32_t tick = 0;
-            const char* const tickEnd = request.data() + std::min(colon, request.size());
-            const auto [end, fault] = std::from_chars(request.data(), tickEnd, tick);
             // The whole TICK must be a number: "40x:shot.png" is no tick 40.
-            if (fault != std::errc() || end != tickEnd || tick < 1 || colon == std::string::npos ||
-                colon + 1 >= request.size()) {
+            if (colon == std::string::npos || colon + 1 >= request.size() ||
+                !ParseDecimal(std::string_view(request).substr(0, colon), tick) || tick < 1) {
                 throw CLI::ValidationError("--png", "'" + request + "' is not TICK:FILE");
             }
             pictures[tick].push_back(std::filesystem::absolute(request.substr(colon + 1)).string());

@@ -1,13 +1,22 @@
-// Golden files: their digest, text, reader and comparison.
+// Golden files: their digest, text, reader and comparison, and the check of a replayed game.
 #include "tools/golden.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <span>
 #include <sstream>
 
+#include "display/png_file.h"
 #include "display/screen_image.h"
+#include "game/machine.h"
+#include "game/recording.h"
+#include "game/state_json.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/support/screen_text.h"
+#include "runtime/cp437.h"
 
 namespace brakmor {
 namespace {
@@ -312,6 +321,138 @@ std::vector<std::string> CompareGolden(const Golden& stored, const Golden& now) 
     CompareResult(stored, now, out);
     CompareSpeaker(stored, now, out);
     return out;
+}
+
+}  // namespace brakmor
+
+// --- The check of a replayed game ----------------------------------------------------------
+
+namespace brakmor {
+
+bool WriteScreenPng(const Video& video, const std::string& path, std::string& error) {
+    std::vector<Rgb> screen(kScreenPixels);
+    DrawScreenImage(video, std::span<Rgb, kScreenPixels>(screen.data(), kScreenPixels));
+    return WritePng(path, kScreenWidth, kScreenHeight, screen, error);
+}
+
+GoldenCheck::GoldenCheck(std::filesystem::path file, bool write, std::filesystem::path pictures)
+    : file_(std::move(file)),
+      game_(file_.stem().string()),
+      write_(write),
+      pictures_(std::move(pictures)) {}
+
+bool GoldenCheck::Load(std::optional<int32_t> knownLastTick) {
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file_, ignored))) {
+        // The checks of a recording: a regular file of a bounded size, or nothing is read.
+        std::string text;
+        try {
+            text = ReadBoundedFile(file_.string(), kMaxGoldenBytes, "a golden file");
+        } catch (const RecordingError& error) {
+            std::cerr << "brakmor-run: " << error.what() << "\n";
+            return false;
+        }
+        try {
+            stored_ = ParseGolden(text, file_.string());
+        } catch (const GoldenError& error) {
+            if (!write_) {
+                std::cerr << "brakmor-run: " << error.what() << "\n";
+                return false;
+            }
+        }
+    } else if (!write_) {
+        std::cerr << "brakmor-run: there is no golden file " << file_.string()
+                  << "; write it with: " << kRefresh << "\n";
+        return false;
+    }
+    if (stored_) {
+        for (const GoldenScreen& screen : stored_->screens)
+            ticks_.push_back(screen.tick);
+    } else if (knownLastTick) {
+        ticks_ = DefaultGoldenTicks(*knownLastTick);
+    } else {
+        std::cerr << "brakmor-run: a new golden file needs the game's length: replay a "
+                     "recording with an end line, or give --ticks\n";
+        return false;
+    }
+    return true;
+}
+
+void GoldenCheck::AfterTick(const Machine& machine, const HeadlessHost& host, int32_t tick) {
+    LabelSpeakerChanges(host, tick);
+    if (std::find(ticks_.begin(), ticks_.end(), tick) == ticks_.end())
+        return;
+    const uint64_t digest = ScreenDigest(machine.video);
+    now_.screens.push_back({tick, digest});
+    if (stored_ && !write_) {
+        for (const GoldenScreen& screen : stored_->screens) {
+            if (screen.tick == tick && screen.digest != digest)
+                SavePicture(machine.video, "tick-" + std::to_string(tick));
+        }
+    }
+}
+
+int GoldenCheck::Finish(const Machine& machine, const HeadlessHost& host, int status,
+                        int32_t lastTick) {
+    LabelSpeakerChanges(host, lastTick + 1);
+    now_.status = status;
+    now_.lastTick = lastTick;
+    now_.state = GameStateJson(machine.game);
+    now_.resultDigest = ScreenDigest(machine.video);
+    for (int row = 1; row <= kTextRows; ++row) {
+        const std::string text = TextRow(machine.video, row);
+        if (!text.empty())
+            now_.result.push_back({row, Cp437ToUtf8(text)});
+    }
+    if (write_)
+        return Write();
+    const std::vector<std::string> differences = CompareGolden(*stored_, now_);
+    if (differences.empty())
+        return 0;
+    if (stored_->resultDigest != now_.resultDigest)
+        SavePicture(machine.video, "result");
+    for (const std::string& difference : differences)
+        std::cerr << "brakmor-run: golden replay " << game_ << ": " << difference << "\n";
+    for (const std::string& picture : picturesSaved_)
+        std::cerr << "brakmor-run: the screen as it is now: " << picture << "\n";
+    std::cerr << "brakmor-run: " << game_ << " no longer plays as " << file_.string()
+              << " says; if the change is intended, refresh the golden replays with: " << kRefresh
+              << "\n";
+    return 1;
+}
+
+void GoldenCheck::LabelSpeakerChanges(const HeadlessHost& host, int32_t tick) {
+    const auto& changes = host.speakerChanges();
+    for (; labelled_ < changes.size(); ++labelled_)
+        now_.speaker.push_back({tick, changes[labelled_].micros, changes[labelled_].divisor});
+}
+
+void GoldenCheck::SavePicture(const Video& video, const std::string& what) {
+    if (pictures_.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(pictures_, ignored);
+    const std::string path = (pictures_ / (game_ + "-" + what + ".png")).string();
+    std::string error;
+    if (WriteScreenPng(video, path, error))
+        picturesSaved_.push_back(path);
+    else
+        std::cerr << "brakmor-run: cannot write " << path << ": " << error << "\n";
+}
+
+int GoldenCheck::Write() {
+    const std::string comment =
+        "Golden replay of " + game_ + ".rec, written by " + kRefresh +
+        ".\nThe screen lines' ticks may be changed by hand; a refresh keeps them.";
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out << FormatGolden(now_, comment);
+    out.close();
+    if (!out) {
+        std::cerr << "brakmor-run: cannot write " << file_.string() << "\n";
+        return 2;
+    }
+    std::cerr << "brakmor-run: wrote " << file_.string() << "\n";
+    return 0;
 }
 
 }  // namespace brakmor

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -80,5 +82,45 @@ std::vector<int32_t> DefaultGoldenTicks(int32_t lastTick);
 // beginning with the tick. A screen past the game's end is named; of the speaker trace only the
 // first difference is, as those after it follow from it.
 std::vector<std::string> CompareGolden(const Golden& stored, const Golden& now);
+
+// The active screen as a 640x350 PNG: the pictures of a golden check, and the runner's --png.
+bool WriteScreenPng(const Video& video, const std::string& path, std::string& error);
+
+struct Machine;
+class HeadlessHost;
+
+// A golden replay: what the game shows at chosen ticks, ends in and plays, gathered as it runs
+// and then written to its file or compared with it. Messages go to standard error.
+class GoldenCheck {
+public:
+    // `write`: write the file anew instead of comparing; `pictures`: where the screens that
+    // differ are put as PNGs (none when empty).
+    GoldenCheck(std::filesystem::path file, bool write, std::filesystem::path pictures);
+
+    // Reads the stored file; false (with a message) if it cannot be used. Writing needs no file,
+    // but keeps the screen ticks of one that is there.
+    bool Load(std::optional<int32_t> knownLastTick);
+    void AfterTick(const Machine& machine, const HeadlessHost& host, int32_t tick);
+    // After the program: the rest of what it left; writes the file or compares with it. Returns
+    // 0, 1 for a game that no longer plays as stored, 2 for a file that cannot be written.
+    int Finish(const Machine& machine, const HeadlessHost& host, int status, int32_t lastTick);
+
+private:
+    static constexpr const char* kRefresh = "scripts/refresh-goldens";
+
+    void LabelSpeakerChanges(const HeadlessHost& host, int32_t tick);
+    void SavePicture(const Video& video, const std::string& what);
+    int Write();
+
+    std::filesystem::path file_;
+    std::string game_;
+    bool write_;
+    std::filesystem::path pictures_;
+    std::optional<Golden> stored_;
+    Golden now_;
+    std::vector<int32_t> ticks_;
+    size_t labelled_ = 0;
+    std::vector<std::string> picturesSaved_;
+};
 
 }  // namespace brakmor

@@ -52,61 +52,68 @@ void HeadlessHost::PumpInput(InputSink& sink) {
     if (consoleWaits_.empty() || consoleWaits_.back() != wait) {
         consoleWaits_.push_back(wait);
     }
-    // Keys wait here while the console's buffer is full, so a long script loses none of them.
-    while (!events_.empty() && events_.front().micros <= wallMicros_) {
-        const Event event = events_.front();
-        if (event.kind == Event::Kind::Key && !sink.HasKeyRoom()) {
-            return;
-        }
-        events_.pop_front();
-        switch (event.kind) {
-            case Event::Kind::Key:
-                sink.Key(event.key);
-                break;
-            case Event::Kind::Break:
-                sink.Break();
-                break;
-            case Event::Kind::Pause:
-                BeginPause();
-                break;
-        }
-    }
+    TakeDueEvents();
+    keys_.HandOver(sink);
 }
 
-void HeadlessHost::BeginPause() {
-    if (!pause_.paused()) {
-        pause_.Pause(wallMicros_);
-        pauseStartMicros_ = wallMicros_;
-        Hear(0);
-    }
-    HoldWhilePaused();
-}
-
-void HeadlessHost::HoldWhilePaused() {
-    // The player's clock runs to whatever comes next after the keys that were due before the
-    // pause (those stay for the program): a key resumes and is used up, a break is left for the
-    // program to find; with nothing left the starving rule answers.
-    while (pause_.paused() && !brokenInPause_) {
-        const auto next =
-            events_.begin() + static_cast<std::ptrdiff_t>(std::min(keptInPause_, events_.size()));
-        if (next == events_.end()) {
-            Starve();
+void HeadlessHost::TakeDueEvents() {
+    // Keys go into the queue from the front of the script while it has room; those behind wait
+    // in the script, in order. Breaks and pauses act when they fall due, whatever waits before.
+    size_t index = 0;
+    while (index < events_.size() && events_[index].micros <= wallMicros_) {
+        const Event event = events_[index];
+        if (event.kind == Event::Kind::Key) {
+            if (index == 0 && keys_.QueueCode(event.key)) {
+                events_.pop_front();
+            } else {
+                ++index;
+            }
             continue;
         }
-        const Event event = *next;
-        wallMicros_ = std::max(wallMicros_, event.micros);
+        events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index));
         if (event.kind == Event::Kind::Break) {
-            brokenInPause_ = true;
-            return;
-        }
-        events_.erase(next);
-        if (event.kind == Event::Kind::Key) {
-            pauses_.push_back({pauseStartMicros_, wallMicros_, NowMicros()});
-            pause_.Resume(wallMicros_);
-            Hear(speakerDivisor_);
-            keptInPause_ = 0;
+            keys_.QueueBreak();
+            pause_.OnBreak();
+        } else {
+            keptInPause_ = index;
+            pause_.OnLookedAway();
+            pause_.Hold(*this);
         }
     }
+}
+
+void HeadlessHost::Freeze() {
+    pauseStartMicros_ = wallMicros_;
+    Hear(0);
+}
+
+void HeadlessHost::WaitARound() {
+    // The keys due before the pause stay for the program; with nothing after them the starving
+    // rule answers.
+    const auto next =
+        events_.begin() + static_cast<std::ptrdiff_t>(std::min(keptInPause_, events_.size()));
+    if (next == events_.end()) {
+        Starve();
+        return;
+    }
+    const Event event = *next;
+    wallMicros_ = std::max(wallMicros_, event.micros);
+    if (event.kind == Event::Kind::Break) {
+        pause_.OnBreak();  // left in the script for the program to find
+        return;
+    }
+    events_.erase(next);
+    if (event.kind == Event::Kind::Key) {
+        pause_.OnPress(PressRole::Types, true);
+    } else {
+        pause_.OnLookedAway();
+    }
+}
+
+void HeadlessHost::Thaw() {
+    pauses_.push_back({pauseStartMicros_, wallMicros_, NowMicros()});
+    Hear(speakerDivisor_);
+    keptInPause_ = 0;
 }
 
 void HeadlessHost::Starve() {
@@ -120,7 +127,8 @@ void HeadlessHost::Starve() {
 }
 
 void HeadlessHost::WaitForInput(int64_t timeoutMicros) {
-    if (brokenInPause_ || (!events_.empty() && events_.front().micros <= wallMicros_)) {
+    if (pause_.ending() || !keys_.empty() ||
+        (!events_.empty() && events_.front().micros <= wallMicros_)) {
         return;
     }
     if (events_.empty()) {
@@ -132,15 +140,14 @@ void HeadlessHost::WaitForInput(int64_t timeoutMicros) {
 
 void HeadlessHost::SleepUntil(int64_t deadlineMicros) {
     // The deadline is on the program's clock, which a pause holds.
-    while (!brokenInPause_ && NowMicros() < deadlineMicros) {
+    while (!pause_.ending() && NowMicros() < deadlineMicros) {
         AdvanceTo(pause_.HostMicros(deadlineMicros));
     }
 }
 
 void HeadlessHost::AdvanceTo(int64_t wallMicros) {
-    if (pause_.paused()) {
-        HoldWhilePaused();
-        return;
+    if (pause_.holding()) {
+        return;  // held for good: a break ended the pause, and the program is ending
     }
     // A pause scripted before the target stops the clock there.
     int64_t pauseMicros = std::numeric_limits<int64_t>::max();
@@ -162,13 +169,7 @@ void HeadlessHost::AdvanceTo(int64_t wallMicros) {
     }
     wallMicros_ = std::max(wallMicros_, stop);
     if (pauseMicros <= wallMicros) {
-        // Taken out of the script here; the keys before it stay for the program to read.
-        const auto pause = std::find_if(events_.begin(), events_.end(), [](const Event& e) {
-            return e.kind == Event::Kind::Pause;
-        });
-        keptInPause_ = static_cast<size_t>(pause - events_.begin());
-        events_.erase(pause);
-        BeginPause();
+        TakeDueEvents();
     }
 }
 
@@ -176,7 +177,7 @@ void HeadlessHost::SpeakerOn(uint16_t divisor) {
     if (divisor != speakerDivisor_) {
         speakerDivisor_ = divisor;
         speakerChanges_.push_back({NowMicros(), divisor});
-        if (!pause_.paused()) {
+        if (!pause_.holding()) {
             Hear(divisor);
         }
     }

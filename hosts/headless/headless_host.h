@@ -7,11 +7,17 @@
 // the seam's rules (music/music_player.h); tick n after a start falls at the start time plus
 // n x 65536 / 1193180 s, rounded down to the microsecond, so the virtual clock does not drift.
 //
-// The script runs on the player's clock (`wallMicros`). A pause, as when the window loses the
-// focus, holds the program inside the host: the program's clock (NowMicros) and the ticks stand
-// still while the player's clock runs on to the next thing scripted. A key then resumes and is
-// not typed; a break ends the hold, and the machine stays held while the program ends. Without
-// pauses the two clocks are the same.
+// The script runs on the player's clock (`wallMicros`) and stands for the user in front of a
+// window: what falls due goes through the same key queue and pause as in the windowed hosts
+// (hosts/support), so a break goes to the program at once whatever keys wait before it, and a
+// scripted pause (the window losing the focus) holds the program inside the host: the
+// program's clock (NowMicros) and the ticks stand still while the player's clock runs on to the
+// next thing scripted. A key then resumes and is not typed; a break ends the hold, and the
+// machine stays held while the program ends. Without pauses the two clocks are the same.
+//
+// One difference on purpose: keys leave the script only as the queue has room, so a script
+// that types more than 256 keys at one moment loses none of them, where a window's burst of
+// that size would lose the rest.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +27,14 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/support/host_pause.h"
+#include "hosts/support/key_queue.h"
 #include "runtime/host.h"
-#include "runtime/pause_clock.h"
 #include "runtime/periodic_tick.h"
 
 namespace brakmor {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public Host, private PauseHold {
 public:
     // What the host does when the program waits for input that no script will ever bring.
     enum class WhenStarved {
@@ -64,7 +71,7 @@ public:
     uint16_t speakerDivisor() const { return speakerDivisor_; }
     int starvedCount() const { return starvedCount_; }
     int64_t wallMicros() const { return wallMicros_; }
-    bool paused() const { return pause_.paused(); }
+    bool paused() const { return pause_.holding(); }
     // Every pause that has ended: the player's clock at its start and end, the program's then.
     struct PauseSpan {
         int64_t wallStart;
@@ -100,19 +107,26 @@ private:
     };
 
     void Schedule(const Event& event);
+    // Hands what is due on the player's clock to the key queue and the pause, in order; holds
+    // the program at a pause.
+    void TakeDueEvents();
     // Lets the player's clock run to `wallMicros`, with the ticks due until then; stops early
     // at a pause, which it holds.
     void AdvanceTo(int64_t wallMicros);
-    void BeginPause();
-    void HoldWhilePaused();
     void Starve();
+
+    // PauseHold: the player's clock runs on to whatever the script brings next.
+    int64_t HostMicros() override { return wallMicros_; }
+    void Freeze() override;
+    void WaitARound() override;
+    void Thaw() override;
     void Hear(uint16_t divisor);
 
     const Video* video_ = nullptr;
     int64_t wallMicros_ = 0;
-    PauseClock pause_;
-    bool brokenInPause_ = false;
-    size_t keptInPause_ = 0;  // keys at the front of the script that were due before the pause
+    KeyQueue keys_;
+    HostPause pause_;
+    size_t keptInPause_ = 0;  // keys at the front of the script, due but with no room yet
     int64_t pauseStartMicros_ = 0;
     std::vector<PauseSpan> pauses_;
     std::vector<ConsoleWait> consoleWaits_;

@@ -1,26 +1,7 @@
-// The scripted game and the text-screen reader.
+// The scripted game.
 #include "hosts/headless/scripted_run.h"
 
-#include "runtime/cp437.h"
-
 namespace brakmor {
-
-std::string TextRow(const Video& video, int row) {
-    std::string line;
-    for (int column = 1; column <= kTextColumns; ++column) {
-        line += static_cast<char>(video.text.At(column, row).character);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line;
-}
-
-std::string TextScreenUtf8(const Video& video) {
-    std::string out;
-    for (int row = 1; row <= kTextRows; ++row) {
-        out += Cp437ToUtf8(TextRow(video, row)) + "\n";
-    }
-    return out;
-}
 
 int ScriptedRun::Play(HeadlessHost& host, Machine& machine, const std::string& prompt) {
     host.SetWhenStarved(whenStarved);

@@ -1,6 +1,5 @@
 // A scripted game on the headless host, shared by brakmor-run and the tests: it types the prompt
-// line and a key for the mission text, and plays the keys, looks and end of ScriptedTicks. Also
-// the one reader of the text screen that both print and compare.
+// line and a key for the mission text, and plays the keys, looks and end of ScriptedTicks.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +10,9 @@
 #include "game/program.h"
 #include "game/scripted_ticks.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/support/screen_text.h"
 
 namespace brakmor {
-
-// A row of the text screen as it stands, in code page 437, trailing blanks removed.
-std::string TextRow(const Video& video, int row);
-// The whole text screen in UTF-8, one line per row.
-std::string TextScreenUtf8(const Video& video);
 
 class ScriptedRun : public ScriptedTicks {
 public:

@@ -25,8 +25,6 @@ namespace {
 // milliseconds, and asks the window system several times around each sleep).
 constexpr int64_t kPumpIntervalMicros = 2'000;
 constexpr int64_t kShortWaitMicros = 2'000;
-// A wait draws a frame only if it fits before the deadline, but never leaves one out longer.
-constexpr int64_t kLongestFrameGap = 100'000;
 
 }  // namespace
 
@@ -51,56 +49,40 @@ void SdlEvents::WakeWaits() {
     SDL_PushEvent(&wake);
 }
 
-void SdlEvents::QueueCodes(const uint8_t* codes, int count) {
-    // An extended key goes in whole or not at all.
-    if (queueSize_ + static_cast<size_t>(count) <= kMaxQueuedKeys) {
-        for (int i = 0; i < count; ++i) {
-            Item(queueSize_++) = {false, codes[i]};
-        }
-    }
-}
-
-void SdlEvents::QueueKey(const uint8_t* codes, int count) {
+void SdlEvents::QueueKey(std::span<const uint8_t> codes) {
     KeyCodes typed;
-    typed.count = std::min(count, 2);
-    std::copy(codes, codes + typed.count, typed.codes.begin());
+    typed.count = static_cast<int>(std::min<size_t>(codes.size(), 2));
+    std::copy(codes.begin(), codes.begin() + typed.count, typed.codes.begin());
     const KeyCodes read = TranslatePlayKey(typed, video_.showsGraphics(), extraKeys_);
-    QueueCodes(read.codes.data(), read.count);
+    keys_.QueueCodes(std::span(read.codes.data(), static_cast<size_t>(read.count)));
 }
 
 void SdlEvents::QueueBreak() {
-    // A break is never dropped: with the queue full it takes the place of the newest key.
-    if (queueSize_ == kMaxQueuedKeys) {
-        --queueSize_;
+    keys_.QueueBreak();
+    pause_.OnBreak();
+}
+
+void SdlEvents::TakeSignals() {
+    if (BreakSignals::TakeSignalled()) {
+        QueueBreak();
     }
-    Item(queueSize_++) = {true, 0};
 }
 
 bool SdlEvents::HasInput() const {
-    return queueSize_ != 0 || BreakSignals::Signalled() || paused_;
-}
-
-bool SdlEvents::HasBreak() const {
-    if (brokenOff_) {
-        return true;  // handed over already: the program is ending, nothing may hold it
-    }
-    for (size_t i = 0; i < queueSize_; ++i) {
-        if (queue_[(queueStart_ + i) % queue_.size()].isBreak) {
-            return true;
-        }
-    }
-    return BreakSignals::Signalled();
+    return !keys_.empty() || BreakSignals::Signalled() || pause_.wanted();
 }
 
 PadContext SdlEvents::PadContextNow() const {
-    return paused_ ? PadContext::Paused : PadContextOf(video_.showsGraphics(), consoleWait_);
+    return pause_.wanted() ? PadContext::Paused
+                           : PadContextOf(video_.showsGraphics(), consoleWait_);
 }
 
 void SdlEvents::HandlePadKeys(const PadKeys& keys) {
+    // The pad's pause toggles: Start pauses, and any button resumes.
     if (keys.pause) {
-        paused_ = !paused_;
-    } else if (!paused_) {
-        QueueCodes(keys.codes.data(), keys.count);
+        pause_.OnPress(PressRole::PauseKey, true);
+    } else if (pause_.OnPress(PressRole::Types, false) == PressAnswer::Act) {
+        keys_.QueueCodes(std::span(keys.codes.data(), static_cast<size_t>(keys.count)));
     }
 }
 
@@ -110,9 +92,10 @@ void SdlEvents::ResyncGamepad() {
 
 void SdlEvents::WaitWhilePaused() {
     DrainEvents();
+    TakeSignals();
     video_.Present();
     const int64_t now = clock_.NowMicros();
-    if (paused_ && !HasBreak()) {
+    if (pause_.wanted() && !BreakSignals::Signalled()) {
         WaitForEventUntil(video_.NextFrameMicros(now));  // a signal wakes it too
     }
 }
@@ -174,7 +157,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             if ((event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                  event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
                 SDL_GetWindowFromID(event.window.windowID) != nullptr) {
-                paused_ = true;
+                pause_.OnLookedAway();
             }
             video_.HandleWindowEvent(event.window);
             break;
@@ -183,24 +166,19 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                 TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
             swallowText_ = false;
             // While paused a key resumes; breaks, the window mode and screenshots stay what they
-            // are.
-            if (paused_ && action.kind != KeyAction::Kind::Break &&
-                action.kind != KeyAction::Kind::ToggleFullscreen &&
-                action.kind != KeyAction::Kind::Screenshot &&
-                action.kind != KeyAction::Kind::Quieter && action.kind != KeyAction::Kind::Louder &&
-                action.kind != KeyAction::Kind::ToggleMute) {
-                if (ResumesPause(event.key.keysym.sym, event.key.repeat != 0)) {
-                    paused_ = false;
-                    swallowText_ = true;
-                }
+            // are (hosts/support/host_pause.h). A key that pauses or resumes types no text.
+            if (pause_.OnPress(RoleOf(action.kind),
+                               ResumesPause(event.key.keysym.sym, event.key.repeat != 0)) ==
+                PressAnswer::Swallow) {
+                swallowText_ = true;
                 break;
             }
             switch (action.kind) {
                 case KeyAction::Kind::Codes:
-                    QueueKey(action.codes.data(), action.count);
+                    QueueKey(std::span(action.codes.data(), static_cast<size_t>(action.count)));
                     break;
                 case KeyAction::Kind::Break:
-                    QueueBreak();
+                    keys_.QueueBreak();
                     break;
                 case KeyAction::Kind::ToggleFullscreen:
                     video_.ToggleFullscreen();
@@ -223,16 +201,13 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                     }
                     break;
                 case KeyAction::Kind::Pause:
-                    paused_ = true;
-                    swallowText_ = true;  // P types no p
-                    break;
                 case KeyAction::Kind::None:
                     break;
             }
             break;
         }
         case SDL_TEXTINPUT: {
-            if (paused_ || swallowText_) {
+            if (pause_.wanted() || swallowText_) {
                 swallowText_ = false;
                 break;
             }
@@ -240,12 +215,12 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             size_t length = strnlen(text, sizeof(event.text.text));
             for (char code : Utf8ToCp437(std::string_view(text, length))) {
                 const auto byte = static_cast<uint8_t>(code);
-                QueueKey(&byte, 1);
+                QueueKey(std::span(&byte, 1));
             }
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-            paused_ = false;
+            pause_.OnClick();
             break;
         case SDL_AUDIODEVICEREMOVED:
             if (event.adevice.iscapture == 0) {
@@ -264,30 +239,8 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
 void SdlEvents::PumpInput(InputSink& sink) {
     consoleWait_ = sink.Waiting();
     DrainEvents();
-    if (BreakSignals::TakeSignalled()) {
-        QueueBreak();
-    }
-    // Keys go over while the sink has room and wait here in order otherwise; a break goes at
-    // once, as Ctrl+Break does not queue behind typed keys. Kept items move up in place.
-    const size_t pending = queueSize_;
-    size_t kept = 0;
-    for (size_t i = 0; i < pending; ++i) {
-        const InputItem item = Item(i);
-        if (item.isBreak) {
-            sink.Break();
-            brokenOff_ = true;
-        } else if (kept == 0 && sink.HasKeyRoom()) {
-            sink.Key(item.code);
-        } else {
-            Item(kept++) = item;
-        }
-    }
-    // Whatever the sink queued meanwhile, by calling back into us, goes after the kept items.
-    const size_t added = queueSize_ - pending;
-    for (size_t i = 0; i < added; ++i) {
-        Item(kept + i) = Item(pending + i);
-    }
-    queueSize_ = kept + added;
+    TakeSignals();
+    keys_.HandOver(sink);
 }
 
 void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
@@ -339,11 +292,7 @@ void SdlEvents::SleepUntil(int64_t deadlineMicros) {
     // does not make a paced loop late; one that never fits still goes out now and then.
     // (Times from the clock are never negative; the deadline may be anything.)
     auto frameFits = [this, deadlineMicros](int64_t at) {
-        if (at == kNoFrameDue) {
-            return false;
-        }
-        return at - video_.lastFrameMicros() > kLongestFrameGap ||
-               (at < deadlineMicros && deadlineMicros - at > video_.drawCostMicros());
+        return video_.cadence().FitsBefore(at, deadlineMicros);
     };
     for (;;) {
         DrainEvents();
@@ -351,7 +300,7 @@ void SdlEvents::SleepUntil(int64_t deadlineMicros) {
             video_.Present();
         }
         int64_t now = clock_.NowMicros();
-        if (deadlineMicros <= now || paused_) {
+        if (deadlineMicros <= now || pause_.wanted()) {
             return;
         }
         int64_t wake = deadlineMicros;

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include "hosts/support/time_of_day.h"
+
 namespace brakmor {
 
 SdlHost::SdlHost(const PlayerSettings& start)
@@ -77,14 +79,14 @@ void SdlHost::PumpInput(InputSink& sink) {
     WatchScreenMode();
     events_.PumpInput(sink);
     KeepTickOffLostDevice();
-    if (events_.paused() && !brokenInPause_) {
+    if (pause_.wanted()) {
         HoldWhilePaused();
         events_.PumpInput(sink);
     }
 }
 
 void SdlHost::WaitForInput(int64_t timeoutMicros) {
-    if (brokenInPause_) {
+    if (pause_.ending()) {
         return;
     }
     WatchScreenMode();
@@ -99,10 +101,10 @@ int64_t SdlHost::NowMicros() {
 
 void SdlHost::SleepUntil(int64_t deadlineMicros) {
     // The deadline is on the game's clock: after a pause it lies that much later.
-    while (!brokenInPause_) {
+    while (!pause_.ending()) {
         events_.SleepUntil(pause_.HostMicros(deadlineMicros));
         KeepTickOffLostDevice();
-        if (!events_.paused()) {
+        if (!pause_.wanted()) {
             return;
         }
         HoldWhilePaused();
@@ -110,28 +112,20 @@ void SdlHost::SleepUntil(int64_t deadlineMicros) {
 }
 
 void SdlHost::HoldWhilePaused() {
-    if (!events_.paused() || brokenInPause_) {
-        return;
-    }
-    if (events_.HasBreak()) {
-        brokenInPause_ = true;  // the program is ending: no pause begins
-        return;
-    }
-    pause_.Pause(clock_.NowMicros());
+    events_.TakeSignals();  // a break that came with the pause: the program ends, unheld
+    pause_.Hold(*this);
+}
+
+void SdlHost::Freeze() {
     tick_.Hold();
     audio_->Hold(true);
     video_.SetPaused(true);
-    while (events_.paused() && !events_.HasBreak()) {
-        events_.WaitWhilePaused();
-    }
-    if (events_.paused()) {
-        brokenInPause_ = true;  // the program ends; tick and sound stay held until it has
-        return;
-    }
+}
+
+void SdlHost::Thaw() {
     video_.SetPaused(false);
     audio_->Hold(false);
     tick_.Release();
-    pause_.Resume(clock_.NowMicros());
     events_.ResyncGamepad();
 }
 

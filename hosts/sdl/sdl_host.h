@@ -13,9 +13,9 @@
 //    WaitForInput turn into a break, and write a byte to a pipe whose reader thread wakes the
 //    wait on the window system's events (sdl_process).
 //
-// A pause (see SdlEvents::paused) holds the game thread inside the host's next call, holds the
-// tick and the sound, and stops the clock the game reads; a break ends the hold at once and the
-// machine stays held while the program ends.
+// A pause (hosts/support/host_pause.h, told by SdlEvents) holds the game thread inside the host's
+// next call, holds the tick and the sound, and stops the clock the game reads; a break ends the
+// hold at once and the machine stays held while the program ends.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +31,11 @@
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_video.h"
 #include "runtime/host.h"
-#include "runtime/pause_clock.h"
 #include "runtime/periodic_tick.h"
 
 namespace brakmor {
 
-class SdlHost final : public Host {
+class SdlHost final : public Host, private PauseHold {
 public:
     // The window, the sound and the keys start as the player left them (`start`).
     explicit SdlHost(const PlayerSettings& start = {});
@@ -89,6 +88,11 @@ private:
     void WatchScreenMode();
     void KeepReport(std::string_view bytes);
     void KeepTickOffLostDevice();
+    // PauseHold: on the monotonic clock, waiting on the window system's events.
+    int64_t HostMicros() override { return clock_.NowMicros(); }
+    void Freeze() override;
+    void WaitARound() override { events_.WaitWhilePaused(); }
+    void Thaw() override;
 
     // Declared in the order they start; SDL itself goes with the video, last.
     MonotonicClock clock_;
@@ -99,12 +103,11 @@ private:
     std::unique_ptr<SdlAudio> audio_;
     PeriodicTick tick_;
     std::function<void()> tickOnDevice_;  // the tick while the sound device clocks it
-    PauseClock pause_;
-    bool brokenInPause_ = false;
+    HostPause& pause_ = events_.pause();
     SoundLevel sound_;
     std::string reportWritten_;
     bool sawGraphics_ = false;
-    bool graphicsClosed_ = false;  // a break ended a pause: nothing waits any more
+    bool graphicsClosed_ = false;
 };
 
 }  // namespace brakmor

@@ -9,20 +9,14 @@
 #include <array>
 #include <cstdint>
 
+#include "hosts/support/host_pause.h"
+
 namespace brakmor {
 
 struct KeyAction {
-    enum class Kind {
-        None,              // nothing for the program (a printable key: text input brings it)
-        Codes,             // `count` key codes; an extended key is 0 and then its scan code
-        Break,             // Ctrl+Break or Ctrl+C
-        ToggleFullscreen,  // Alt+Enter, for the window rather than the program
-        Screenshot,        // PrintScreen or F12: pictures of the screen, for the window too
-        Pause,             // P, F1 or Pause (without Ctrl): pause or resume, for the host
-        Quieter,           // F9: the volume a step down, for the host
-        Louder,            // F10: a step up
-        ToggleMute,        // F11: sound off and on again
-    };
+    // None for a printable key too: text input brings it. Codes: `count` of them. Screenshot:
+    // PrintScreen or F12. Quieter, Louder, ToggleMute: F9, F10, F11.
+    using Kind = KeyCommand;
     Kind kind = Kind::None;
     std::array<uint8_t, 2> codes{};
     int count = 0;

@@ -1,4 +1,4 @@
-// Output channels, break signals and the time of day; see sdl_process.h.
+// Output channels and break signals; see sdl_process.h.
 #include "hosts/sdl/sdl_process.h"
 
 #include <errno.h>
@@ -9,9 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 
 namespace brakmor {
 namespace {
@@ -79,18 +77,6 @@ void WriteAll(int fd, std::string_view bytes) {
         }
     }
     pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
-}
-
-TimeOfDay LocalTimeOfDay() {
-    auto now = std::chrono::system_clock::now();
-    auto seconds = std::chrono::floor<std::chrono::seconds>(now);
-    time_t whole = std::chrono::system_clock::to_time_t(seconds);
-    tm local{};
-    if (localtime_r(&whole, &local) == nullptr) {
-        return {};
-    }
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
-    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(millis / 10)};
 }
 
 BreakSignals::~BreakSignals() {

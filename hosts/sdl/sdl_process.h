@@ -1,5 +1,5 @@
-// What the SDL host does for the process as a whole: its output channels, the signals that
-// become breaks, and the wall-clock time of day. Nothing here touches SDL.
+// What the SDL host does for the process as a whole: its output channels and the signals that
+// become breaks. Nothing here touches SDL.
 #pragma once
 
 #include <signal.h>
@@ -16,8 +16,6 @@ namespace brakmor {
 // Writes all of `bytes` to the file descriptor, waiting while it is full; a closed or broken
 // output drops them (the game's output is not the game's concern once nobody reads it).
 void WriteAll(int fd, std::string_view bytes);
-
-TimeOfDay LocalTimeOfDay();
 
 // SIGINT, SIGTERM and SIGHUP as breaks. The handlers only set a lock-free flag, which the game
 // thread takes with TakeSignalled, and write a byte into a pipe; while the handlers are

@@ -354,7 +354,7 @@ void SdlVideo::UpdateRefreshRate() {
     if (rate < 24 || rate > 500) {
         rate = 60;  // unknown (or absurd): what nearly every display does
     }
-    framePeriodMicros_ = 1'000'000 / rate;
+    cadence_.SetPeriodMicros(1'000'000 / rate);
 }
 
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -377,7 +377,7 @@ void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
             NoteWindowed();
-            redrawNeeded_ = true;
+            shown_.Invalidate();
             break;
         default:
             break;  // focus and pointer changes leave the picture as it is
@@ -396,7 +396,7 @@ void SdlVideo::HandleRenderEvent(uint32_t type) {
         }
         CreateTexture();
     }
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 bool SdlVideo::fullscreen() const {
@@ -451,7 +451,7 @@ bool SdlVideo::ShowMessage(const char* title, const std::string& text) {
 
 void SdlVideo::ShowNote(NoteBox note) {
     notes_.Show(std::move(note), clock_.NowMicros());
-    nextFrameMicros_ = 0;  // shown at once
+    cadence_.DueNow();  // shown at once
 }
 
 void SdlVideo::KeepNote(NoteBox note) {
@@ -467,18 +467,18 @@ void SdlVideo::ToggleFullscreen() {
     bool fullscreen = this->fullscreen();
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 // --- Frames ---------------------------------------------------------------------------------
 
 void SdlVideo::Attach(const Video& video) {
     video_ = &video;
-    redrawNeeded_ = true;
+    shown_.Invalidate();
 }
 
 CursorMark SdlVideo::CursorNow(int64_t now) const {
-    return CursorShows() ? CursorAt(*video_, now) : CursorMark{};
+    return ShownPicture::CursorAt(video_, now, paused_);
 }
 
 bool SdlVideo::CursorShows() const {
@@ -487,61 +487,38 @@ bool SdlVideo::CursorShows() const {
 
 bool SdlVideo::FrameWanted(int64_t now) const {
     const auto notesChange = notes_.NextChange();
-    return redrawNeeded_ || notes_.version() != shownNotes_ ||
-           (notesChange && now >= *notesChange) || (video_ != nullptr && !video_->dirty.empty()) ||
-           CursorNow(now) != shownCursor_;
+    return shown_.Changed(video_, CursorNow(now)) || notes_.version() != shownNotes_ ||
+           (notesChange && now >= *notesChange);
 }
 
 int64_t SdlVideo::NextFrameMicros(int64_t now) const {
-    if (FrameWanted(now)) {
-        return std::max(now, nextFrameMicros_);
-    }
-    int64_t next = kNoFrameDue;
-    if (CursorShows()) {
-        next = std::max(NextCursorFlipMicros(now), nextFrameMicros_);
-    }
+    int64_t next = cadence_.NextFrameMicros(now, FrameWanted(now), CursorShows());
     if (const auto notesChange = notes_.NextChange()) {
-        next = std::min(next, std::max(*notesChange, nextFrameMicros_));  // a note goes
+        // A note goes: a frame then, at the display's cadence.
+        next = std::min(next, cadence_.NextFrameMicros(*notesChange, true, false));
     }
     return next;
 }
 
 void SdlVideo::Present() {
-    int64_t now = clock_.NowMicros();
-    if (now < nextFrameMicros_ || !FrameWanted(now)) {
+    const int64_t now = clock_.NowMicros();
+    if (!cadence_.Due(now) || !FrameWanted(now)) {
         return;
     }
     const CursorMark cursor = CursorNow(now);
-    DirtyRegion region;
-    if (video_ != nullptr) {
-        region = video_->dirty;
-        video_->dirty.Clear();
-    }
-    if (cursor != shownCursor_) {
-        // Where the cursor was and where it blinks now.
-        for (const CursorMark& mark : {shownCursor_, cursor}) {
-            if (mark.on) {
-                region.Add(CursorRect(mark));
-            }
-        }
-    }
     // A note that comes or goes is drawn with the whole frame: it is rare and small.
     notes_.Expire(now);
     const bool notesChanged = notes_.version() != shownNotes_;
     shownNotes_ = notes_.version();
+    const ShownPicture::Frame frame = shown_.Take(video_, cursor);
     // The dimmed picture of a pause is drawn whole; the machine is held meanwhile.
-    const bool whole = redrawNeeded_ || paused_ || notesChanged;
+    const bool whole = frame.whole || paused_ || notesChanged;
     // A frame that could not be drawn (no surface just now, a lost device) is drawn whole later.
-    redrawNeeded_ = surface_ != nullptr || renderer_ == nullptr
-                        ? !DrawToSurface(region, whole, cursor)
-                        : !DrawWithRenderer(region, whole, cursor);
-    shownCursor_ = cursor;
-    lastFrameMicros_ = clock_.NowMicros();
-    drawCostMicros_ = (drawCostMicros_ * 7 + (lastFrameMicros_ - now)) / 8;
-    // Keep the cadence of the display while we keep up; after a pause start afresh.
-    nextFrameMicros_ = nextFrameMicros_ + framePeriodMicros_ > now
-                           ? nextFrameMicros_ + framePeriodMicros_
-                           : now + framePeriodMicros_;
+    const bool drawn = surface_ != nullptr || renderer_ == nullptr
+                           ? DrawToSurface(frame.region, whole, cursor)
+                           : DrawWithRenderer(frame.region, whole, cursor);
+    shown_.Shown(cursor, drawn);
+    cadence_.Drawn(now, clock_.NowMicros());
 }
 
 void SdlVideo::MapColours(const SDL_PixelFormat* format) {
@@ -796,8 +773,8 @@ bool SdlVideo::CaptureFrame(std::vector<Rgb>& pixels, int& width, int& height) {
     Capture capture{&pixels};
     capture_ = &capture;
     // A frame now, whatever the pacing says.
-    redrawNeeded_ = true;
-    nextFrameMicros_ = 0;
+    shown_.Invalidate();
+    cadence_.DueNow();
     Present();
     capture_ = nullptr;
     width = capture.width;
@@ -817,8 +794,8 @@ void SdlVideo::SetPaused(bool paused) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     SDL_SetWindowTitle(window_, paused ? kPausedTitle : kRunningTitle);
     std::setlocale(LC_CTYPE, locale.c_str());
-    redrawNeeded_ = true;
-    nextFrameMicros_ = 0;  // shown at once
+    shown_.Invalidate();
+    cadence_.DueNow();  // shown at once
 }
 
 }  // namespace brakmor

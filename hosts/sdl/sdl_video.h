@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +22,7 @@
 #include "hosts/player/notes.h"
 #include "hosts/player/settings.h"
 #include "hosts/sdl/sdl_clock.h"
+#include "hosts/support/frames.h"
 #include "runtime/video.h"
 
 struct SDL_Window;
@@ -39,8 +39,6 @@ class SdlHostError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-inline constexpr int64_t kNoFrameDue = std::numeric_limits<int64_t>::max();
 
 // Where the 640x350 picture lies in a window: the largest 4:3 rectangle, centred, and for each
 // screen column and row the first window column and row it covers (the next entry ends it).
@@ -74,8 +72,8 @@ public:
     void Present();
     // When Present next has work to do: now or later, or kNoFrameDue.
     int64_t NextFrameMicros(int64_t now) const;
-    int64_t lastFrameMicros() const { return lastFrameMicros_; }
-    int64_t drawCostMicros() const { return drawCostMicros_; }
+    // The display's cadence and what a frame costs, for the waits to fit frames in.
+    const FrameCadence& cadence() const { return cadence_; }
 
     void HandleWindowEvent(const SDL_WindowEvent& event);
     // SDL_RENDER_TARGETS_RESET and SDL_RENDER_DEVICE_RESET.
@@ -149,12 +147,8 @@ private:
     std::array<uint32_t, kPaletteSize> colours_{};  // the active palette in the target's format
     // While paused: the dimmed picture in the target's format, 640x350; empty otherwise.
     std::vector<uint32_t> pausedPicture_;
-    CursorMark shownCursor_;
-    bool redrawNeeded_ = true;
-    int64_t framePeriodMicros_ = 1'000'000 / 60;
-    int64_t nextFrameMicros_ = 0;
-    int64_t lastFrameMicros_ = 0;
-    int64_t drawCostMicros_ = 2'000;  // a running average of what a frame takes to draw
+    ShownPicture shown_;
+    FrameCadence cadence_;
 
     // While CaptureFrame draws: where the frame's pixels go, read before it is presented.
     struct Capture {

@@ -10,9 +10,6 @@
 //   state=1         report the final GameState to the page as JSON
 //   sound=1         keep the samples the speaker plays, for the page's tests to read
 // A player's address has none of them, and the program then runs as it does on the desktop.
-#include <emscripten.h>
-
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -26,14 +23,10 @@
 #include "game/scripted_ticks.h"
 #include "game/state_json.h"
 #include "hosts/web/web_host.h"
+#include "hosts/web/web_page.h"
+#include "runtime/decimal_number.h"
 
 namespace {
-
-// clang-format off
-EM_JS(void, page_ended, (int status, const char* stateJson), {
-    Module.brakmorPage.ended(status, stateJson ? UTF8ToString(stateJson) : null);
-});
-// clang-format on
 
 using namespace brakmor;
 
@@ -45,12 +38,6 @@ struct TestOptions {
     bool keepSound = false;
 };
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 TestOptions ParseOptions(int argc, char** argv) {
     TestOptions options;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -58,7 +45,7 @@ TestOptions ParseOptions(int argc, char** argv) {
         const std::string_view value = argv[i + 1];
         uint32_t seed = 0;
         int32_t tick = 0;
-        if (name == "seed" && ParseNumber(value, seed)) {
+        if (name == "seed" && ParseDecimal(value, seed)) {
             options.seed = seed;
         } else if (name == "keys") {
             try {
@@ -66,7 +53,7 @@ TestOptions ParseOptions(int argc, char** argv) {
             } catch (const RecordingError& error) {
                 std::fprintf(stderr, "brakmor: ignoring the keys: %s\n", error.what());
             }
-        } else if (name == "ticks" && ParseNumber(value, tick) && tick > 0) {
+        } else if (name == "ticks" && ParseDecimal(value, tick) && tick > 0) {
             options.lastTick = tick;
         } else if (name == "state") {
             options.reportState = value == "1";
@@ -123,41 +110,3 @@ int main(int argc, char** argv) {
     page_ended(status, options.reportState ? state.c_str() : nullptr);
     return status;
 }
-
-extern "C" {
-
-// The text screen as the page's tests read it: 25 lines of UTF-8.
-EMSCRIPTEN_KEEPALIVE const char* brakmor_web_screen_text() {
-    static std::string text;
-    text = host ? host->ScreenText() : std::string();
-    return text.c_str();
-}
-
-// The samples kept by sound=1: their number, and where they are (48 kHz mono floats).
-EMSCRIPTEN_KEEPALIVE int brakmor_web_kept_sound_count() {
-    return host ? static_cast<int>(host->keptSound().size()) : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const float* brakmor_web_kept_sound() {
-    return host ? host->keptSound().data() : nullptr;
-}
-
-// What drawing costs: frames drawn, rows put on the canvas, milliseconds in all and at most,
-// and when the first picture went out (performance.now()).
-EMSCRIPTEN_KEEPALIVE const char* brakmor_web_frame_stats() {
-    static std::string json;
-    if (!host) {
-        return "{}";
-    }
-    const WebHost::FrameStats& stats = host->frameStats();
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer,
-                  "{\"frames\":%lld,\"rowsPut\":%lld,\"totalMillis\":%.3f,\"maxMillis\":%.3f,"
-                  "\"firstFrameMillis\":%.3f}",
-                  static_cast<long long>(stats.frames), static_cast<long long>(stats.rowsPut),
-                  stats.totalMillis, stats.maxMillis, stats.firstFrameMillis);
-    json = buffer;
-    return json.c_str();
-}
-
-}  // extern "C"

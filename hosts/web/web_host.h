@@ -1,7 +1,12 @@
 // The web host: the machine in a browser page, through Emscripten. The active screen goes onto
 // a <canvas> (640x350 pixels, shown at 4:3 with hard pixel edges), keydown events become PC key
 // codes, time is performance.now(), the program's own output goes into the page under the
-// canvas, and the PC speaker plays through Web Audio.
+// canvas, and the PC speaker plays through Web Audio. The key queue, the pause's rules and the
+// frame decisions are those of every host (hosts/support); this host translates the page's
+// events into them and their answers into the page's drawing, sound and waits. Its rooms:
+// web_screen.cpp, web_input.cpp (keys), web_pause.cpp, web_time.cpp (the clock and the waits),
+// web_speaker.cpp (the tick and the sound), web_exports.cpp (the page's calls into it), and
+// web_page.h (its calls into the page).
 //
 // A page has one thread. The program's blocking waits (a key read, a delay, the paced loop)
 // yield to the browser through Asyncify, and everything else happens in those yields or in the
@@ -17,27 +22,30 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/text_cursor.h"
+#include "hosts/support/frames.h"
+#include "hosts/support/host_pause.h"
+#include "hosts/support/key_queue.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_sound.h"
 #include "runtime/host.h"
-#include "runtime/pause_clock.h"
 #include "runtime/video.h"
 
 namespace brakmor {
 
-class WebHost final : public Host {
+class WebHost final : public Host, private PauseHold {
 public:
     WebHost();
     ~WebHost() override;
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
+
+    // The host the page's calls reach, or null.
+    static WebHost* active();
 
     // The page's callbacks, made while the program waits.
     // Returns the PcKeyInput's preventDefault.
@@ -47,8 +55,8 @@ public:
     // The page's pause requests: the page hidden or left pauses, a click resumes (keys are
     // OnKey's). A pause holds the program inside the host's next call, with its clock, the
     // timer tick and the sound standing still and the picture dimmed, as on the desktop.
-    void RequestPause() { pauseWanted_ = true; }
-    void RequestResume() { pauseWanted_ = false; }
+    void RequestPause() { pause_.OnLookedAway(); }
+    void RequestResume() { pause_.OnClick(); }
 
     // Keys as a script types them (the test page's keys by tick), behind any already waiting.
     void TypeCodes(std::string_view codes);
@@ -87,42 +95,37 @@ public:
     void StopPeriodicTick() override;
 
 private:
-    struct InputItem {
-        bool isBreak = false;
-        uint8_t code = 0;
-    };
-
-    void QueueKey(uint8_t code);
-    bool HasInput() const { return !input_.empty(); }
-    bool HasBreak() const;
     // Holds the program while a pause is wanted; after a break in a pause, for good.
-    void HoldWhilePaused();
+    void HoldWhilePaused() { pause_.Hold(*this); }
+    // PauseHold: on the page's clock, the waits yielding to the browser.
+    int64_t HostMicros() override;
+    void Freeze() override;
+    void WaitARound() override;
+    void Thaw() override;
+
     // Waits until `deadlineMicros`, or until input arrives when `forInput`; the ticks that fall
     // due meanwhile run on time, and a frame goes out if the page has drawn none for too long.
     void Wait(int64_t deadlineMicros, bool forInput);
     void RenderSound();
     void HandOverSound();
-    int64_t NowNanos() const;  // the program's clock, which stands still in a pause
+    int64_t PageNanos() const;  // the page's clock since the host began
+    int64_t NowNanos() const;   // the program's clock, which stands still in a pause
 
     bool FrameWanted(int64_t nowMicros) const;
     void Draw(int64_t nowMicros);
-    // Draws `rect` of the active screen, with the cursor, into picture_ in `colours`.
+    // Draws `rect` of the active screen, with the cursor, into picture_.
     void DrawRows(const ScreenRect& rect, const CursorMark& cursor,
                   const std::array<uint32_t, kPaletteSize>& colours);
 
     const Video* video_ = nullptr;
     std::vector<uint32_t> picture_;  // RGBA as the canvas takes it, row by row
     std::vector<uint32_t> shown_;    // what the canvas holds
-    bool anyShown_ = false;
-    uint64_t shownVersion_ = 0;
-    CursorMark shownCursor_;
-    int64_t lastFrameMicros_ = 0;
+    ShownPicture shownPicture_;
+    FrameCadence cadence_;  // only for its longest gap: the page's animation frames pace it
     FrameStats frameStats_;
 
-    std::deque<InputItem> input_;
-    bool pauseWanted_ = false;
-    bool brokenInPause_ = false;  // a break ended a pause: nothing waits any more
-    PauseClock pause_;
+    KeyQueue keys_;
+    HostPause pause_;
 
     double epochMillis_ = 0.0;
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/support/host_pause.h"
+
 namespace brakmor {
 
 // What a keydown event says: `key` is KeyboardEvent.key ("a", "Ä", "Enter", "ArrowUp", ...).
@@ -22,13 +24,9 @@ struct BrowserKey {
 };
 
 struct PcKeyInput {
-    enum class Action {
-        None,              // not a key the PC would see: the browser keeps it
-        Codes,             // `codes` go to the program, one or two (0 and a scan code)
-        Break,             // Ctrl+C, Ctrl+Break
-        ToggleFullscreen,  // Alt+Enter
-        Pause,             // P, F1 or Pause (without Ctrl): the host pauses the machine
-    };
+    // None: not a key the PC would see, the browser keeps it. Codes: `codes` go to the program,
+    // one or two (0 and a scan code). No Screenshot: the browser keeps F12 and PrintScreen.
+    using Action = KeyCommand;
     Action action = Action::None;
     std::string codes;
     // False for the keys the browser itself should still act on (reload, devtools, fullscreen,

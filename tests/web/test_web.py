@@ -199,6 +199,28 @@ class TextScreens(PageTest):
         self.assertIn("^C", self.screen_text())
 
 
+class ABreakBehindKeys(PageTest):
+    def test_a_break_behind_200_keys_ends_the_game_at_once(self):
+        self.open_page(seed=GAME_SEED, state=1)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        self.wait_for_screen("99")  # the clock figure, which the game writes to the text screen
+        # The program is suspended in a wait while this runs: it reads the clock as the game
+        # last wrote it and types 200 keys and then Ctrl+C, all in one go.
+        clock = self.browser.evaluate("""(function () {
+            var clock = parseFloat(Module.brakmorPage.screenText().trim().split(/\\s+/)[0]);
+            for (var i = 0; i < 200; i++)
+                document.dispatchEvent(new KeyboardEvent('keydown', {key: 'w'}));
+            document.dispatchEvent(new KeyboardEvent('keydown', {key: 'c', ctrlKey: true}));
+            return clock;
+        })()""")
+        self.assertEqual(self.wait_for_end(), 255)
+        final = json.loads(self.browser.evaluate("Module.brakmorState"))["clock"]
+        # One key a tick: a break behind the keys would have come some 140 ticks later.
+        self.assertLess(clock - final, 0.25, "the break waited behind the keys")
+
+
 class ScriptedGame(PageTest):
     def test_whole_game_ends_in_the_runners_state(self):
         expected = run_runner("--seed", str(GAME_SEED), "--keys", GAME_KEYS, "--state")

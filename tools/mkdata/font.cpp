@@ -1,111 +1,24 @@
-// mkdata: the build's converter for the game's data.
-//
-//   mkdata image PICTURE.txt OUT.dat        a picture text grid to a put-image file
-//   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG menu icon (RGBA)
-//   mkdata driver OUT.BGI                   the graphics driver file
-//   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
-//                                           and TEXT are colon-separated lists of PSF console
-//                                           fonts (.psf or .psf.gz), searched in order per glyph
-//
-// Fails with a message and status 1 on any malformed input.
+// mkdata font: the graphics and text fonts of code page 437 as C++ arrays, each glyph taken from
+// the first of the system's PSF console fonts that has its character.
+#include "display/font.h"
+
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "display/driver_file.h"
-#include "display/font.h"
-#include "display/image_block.h"
-#include "display/png_file.h"
 #include "runtime/cp437.h"
-#include "runtime/video.h"
-#include "tools/mkdata_icons.h"
+#include "tools/mkdata/mkdata.h"
 
+namespace brakmor::mkdata {
 namespace {
-
-using brakmor::Rgb;
-
-[[noreturn]] void Fail(const std::string& message) {
-    throw std::runtime_error(message);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();  // a write that fails at the last flush shows only once closed
-    if (!out) {
-        Fail("cannot write " + path);
-    }
-}
-
-// --- pictures ---------------------------------------------------------------------------
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> colours;
-};
-
-Picture ReadPicture(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        Fail("cannot open " + path);
-    }
-    Picture picture;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty() && line[0] == '#') {
-            continue;
-        }
-        if (line.empty()) {
-            if (picture.height == 0) {
-                continue;
-            }
-            Fail(path + ":" + std::to_string(lineNumber) + ": empty row inside the picture");
-        }
-        if (picture.height == 0) {
-            picture.width = static_cast<int>(line.size());
-        } else if (static_cast<int>(line.size()) != picture.width) {
-            Fail(path + ":" + std::to_string(lineNumber) + ": row is " +
-                 std::to_string(line.size()) + " wide, the picture " +
-                 std::to_string(picture.width));
-        }
-        for (const char c : line) {
-            int colour = -1;
-            if (c == '.') {
-                colour = 1;
-            } else if (c >= '0' && c <= '9') {
-                colour = c - '0';
-            } else if (c >= 'A' && c <= 'F') {
-                colour = c - 'A' + 10;
-            } else {
-                Fail(path + ":" + std::to_string(lineNumber) + ": '" + std::string(1, c) +
-                     "' is not a colour");
-            }
-            picture.colours.push_back(static_cast<uint8_t>(colour));
-        }
-        ++picture.height;
-    }
-    if (picture.height == 0 || picture.width > 65536 || picture.height > 65536) {
-        Fail(path + ": no picture, or one too large");
-    }
-    return picture;
-}
-
-// --- fonts ------------------------------------------------------------------------------
 
 struct ConsoleFont {
     std::string path;
@@ -263,7 +176,7 @@ std::vector<uint8_t> Cp437Glyphs(const std::string& fontList, int height) {
         if (code == 127) {
             continue;
         }
-        const char32_t character = brakmor::Cp437ToUnicode(static_cast<uint8_t>(code));
+        const char32_t character = Cp437ToUnicode(static_cast<uint8_t>(code));
         bool found = false;
         for (const ConsoleFont& font : fonts) {
             const auto glyph = font.glyphOfCharacter.find(character);
@@ -310,38 +223,12 @@ void WriteFontSource(const std::string& path, const std::vector<uint8_t>& graphi
     }
 }
 
-int Usage() {
-    std::cerr << "usage: mkdata image PICTURE.txt OUT.dat\n"
-                 "       mkdata icon PICTURE.txt OUT.png SIZE\n"
-                 "       mkdata driver OUT.BGI\n"
-                 "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n";
-    return 2;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    try {
-        if (args.size() == 3 && args[0] == "image") {
-            const Picture picture = ReadPicture(args[1]);
-            WriteFile(args[2],
-                      brakmor::EncodeImageBlock(picture.width, picture.height, picture.colours));
-        } else if (args.size() == 4 && args[0] == "icon") {
-            const Picture picture = ReadPicture(args[1]);
-            mkdata::WriteMenuIcon(picture.width, picture.height, picture.colours, args[2],
-                                  std::stoi(args[3]));
-        } else if (args.size() == 2 && args[0] == "driver") {
-            WriteFile(args[1], brakmor::EncodeDriverFile(brakmor::kEgaPalette));
-        } else if (args.size() == 4 && args[0] == "font") {
-            WriteFontSource(args[1], Cp437Glyphs(args[2], brakmor::kGraphicsFontHeight),
-                            Cp437Glyphs(args[3], brakmor::kTextFontHeight));
-        } else {
-            return Usage();
-        }
-    } catch (const std::exception& error) {
-        std::cerr << "mkdata: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+void WriteFonts(const std::string& outPath, const std::string& graphicsFonts,
+                const std::string& textFonts) {
+    WriteFontSource(outPath, Cp437Glyphs(graphicsFonts, kGraphicsFontHeight),
+                    Cp437Glyphs(textFonts, kTextFontHeight));
 }
+
+}  // namespace brakmor::mkdata

@@ -1,17 +1,18 @@
-#include "tools/mkdata_icons.h"
-
+// mkdata icon: a picture to a square PNG menu icon (RGBA).
 #include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "runtime/video.h"
+#include "tools/mkdata/mkdata.h"
 
-namespace mkdata {
-
+namespace brakmor::mkdata {
 namespace {
 
 // EGA colours of the tile: light cyan at the surface down to cyan, the game's sea blue as rim.
@@ -58,8 +59,11 @@ bool InsideRoundedSquare(double x, double y, double size, double inset, double r
     return dx * dx + dy * dy <= radius * radius;
 }
 
-}  // namespace
-
+// Writes a square RGBA PNG of `size` pixels (8 to 1024): the picture's shape, cropped to what is
+// not plain sea (colour 1), in its own colours and at the screen's pixel shape, on a rounded tile
+// of light sea with a dark rim, so that it stands out on a dark panel and on a light one alike.
+// `colours` holds width x height EGA colour numbers row by row. Throws std::runtime_error on a
+// size out of range, a picture that is all sea, or a file that cannot be written.
 void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, const std::string& path,
                    int size) {
     if (size < 8 || size > 1024) {
@@ -97,9 +101,9 @@ void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, cons
                     if (!InsideRoundedSquare(px, py, s, inset, radius)) {
                         continue;
                     }
-                    brakmor::Rgb colour{};
+                    Rgb colour{};
                     if (!InsideRoundedSquare(px, py, s, inset + rim, std::max(0.0, radius - rim))) {
-                        colour = brakmor::kEgaPalette[kRim];
+                        colour = kEgaPalette[kRim];
                     } else {
                         const int sourceX = static_cast<int>(std::floor((px - originX) / scale));
                         const int sourceY =
@@ -113,7 +117,7 @@ void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, cons
                                 index = source;
                             }
                         }
-                        colour = brakmor::kEgaPalette[index];
+                        colour = kEgaPalette[index];
                     }
                     sum[0] += colour.r;
                     sum[1] += colour.g;
@@ -146,4 +150,11 @@ void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, cons
     }
 }
 
-}  // namespace mkdata
+}  // namespace
+
+void WriteIcon(const std::string& picturePath, const std::string& outPath, int size) {
+    const Picture picture = ReadPicture(picturePath);
+    WriteMenuIcon(picture.width, picture.height, picture.colours, outPath, size);
+}
+
+}  // namespace brakmor::mkdata

@@ -1,5 +1,5 @@
 // SDL's virtual game controllers; see virtual_pads.h.
-#include "hosts/sdl/virtual_pads.h"
+#include "tests/support/virtual_pads.h"
 
 #include <SDL.h>
 

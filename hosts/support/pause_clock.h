@@ -1,8 +1,8 @@
 // The pause of the machine under the game, as its clock sees it: while the machine is paused
 // the game's clock stands still, and afterwards it goes on from where it stood, so that a loop
-// paced on it neither bursts to catch up nor skips a stretch. Both hosts keep one, on their own
-// clock (the SDL host on the monotonic clock, the headless host on its virtual one); whatever
-// else stands still during a pause (the timer tick, the speaker) is held by the host beside it.
+// paced on it neither bursts to catch up nor skips a stretch. HostPause (host_pause.h) keeps one
+// for every host, on the host's own clock (the monotonic clock, the page's, or virtual time);
+// whatever else stands still during a pause (the timer tick, the speaker) the host holds.
 //
 // Game thread only.
 #pragma once
