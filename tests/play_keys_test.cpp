@@ -13,6 +13,7 @@
 #include "hosts/player/notes.h"
 #include "hosts/player/sound_control.h"
 #include "hosts/player/window_place.h"
+#include "hosts/support/host_pause.h"
 
 namespace brakmor {
 namespace {
@@ -203,6 +204,24 @@ TEST(HostNotes, NotesFitTheScreenAndPassingOnesGoAfterASecond) {
     EXPECT_GT(notes.version(), before);
     EXPECT_EQ(notes.Shown(true).size(), 1u);
     EXPECT_EQ(notes.NextChange(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brakmor
+
+namespace brakmor {
+namespace {
+
+TEST(SoundControl, TheSoundKeysActWhilePausedAndNeitherPauseNorResume) {
+    for (KeyCommand command : {KeyCommand::Quieter, KeyCommand::Louder, KeyCommand::ToggleMute}) {
+        HostPause pause;
+        EXPECT_EQ(pause.OnPress(RoleOf(command), true), PressAnswer::Act);
+        EXPECT_FALSE(pause.wanted());
+        pause.OnPress(PressRole::PauseKey, true);
+        ASSERT_TRUE(pause.wanted());
+        EXPECT_EQ(pause.OnPress(RoleOf(command), true), PressAnswer::Act);
+        EXPECT_TRUE(pause.wanted()) << "a sound key ended the pause";
+    }
 }
 
 }  // namespace
