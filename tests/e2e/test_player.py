@@ -243,8 +243,10 @@ class SpeakerLevelTest(harness.ProgramTestCase):
                          f"{len(full)} notes heard, peaks {[round(p, 4) for _, p in late]}\n")
         self.assertGreater(len(late), 0)
         self.assertLess(len(late), len(full))
-        # Full, then 90 % and 80 % a key apart, or on the way between (the ramp).
-        for _, peak in late:
+        # Full, then 90 % and 80 % a key apart, or on the way between (the ramp); the first
+        # may be the end of a note that the sound came back in, on its way up.
+        self.assertLessEqual(late[0][1], 1.02 * full[0][1])
+        for _, peak in late[1:]:
             self.assertTrue(0.78 * full[0][1] <= peak <= 1.02 * full[0][1], f"a note at {peak}")
         self.assertAlmostEqual(late[-1][1], 0.8 * full[0][1], delta=0.02 * full[0][1])
 
