@@ -1,10 +1,13 @@
 // What a gamepad types: a table of event sequences and the PC keys (and pauses) they give, from
 // a fresh pad each, without a device.
-#include "hosts/sdl/gamepad_map.h"
+#include "hosts/gamepad/gamepad_map.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brakmor {
@@ -12,17 +15,17 @@ namespace {
 
 using Kind = PadEvent::Kind;
 
-PadEvent Down(SDL_GameControllerButton button) {
-    return {Kind::ButtonDown, button, 0};
+PadEvent Down(PadButton button) {
+    return {Kind::ButtonDown, static_cast<int>(button), 0};
 }
-PadEvent Up(SDL_GameControllerButton button) {
-    return {Kind::ButtonUp, button, 0};
+PadEvent Up(PadButton button) {
+    return {Kind::ButtonUp, static_cast<int>(button), 0};
 }
 PadEvent Stick(int16_t x) {
-    return {Kind::Axis, SDL_CONTROLLER_AXIS_LEFTX, x};
+    return {Kind::Axis, static_cast<int>(PadAxis::LeftX), x};
 }
-PadEvent Axis(SDL_GameControllerAxis axis, int16_t value) {
-    return {Kind::Axis, axis, value};
+PadEvent Axis(PadAxis axis, int16_t value) {
+    return {Kind::Axis, static_cast<int>(axis), value};
 }
 
 // The keys a sequence types, "|" for each pause request.
@@ -40,17 +43,17 @@ std::string Typed(GamepadMap& map, const std::vector<PadEvent>& events, PadConte
     return typed;
 }
 
-constexpr auto A = SDL_CONTROLLER_BUTTON_A;
-constexpr auto B = SDL_CONTROLLER_BUTTON_B;
-constexpr auto X = SDL_CONTROLLER_BUTTON_X;
-constexpr auto Y = SDL_CONTROLLER_BUTTON_Y;
-constexpr auto Back = SDL_CONTROLLER_BUTTON_BACK;
-constexpr auto Start = SDL_CONTROLLER_BUTTON_START;
-constexpr auto Guide = SDL_CONTROLLER_BUTTON_GUIDE;
-constexpr auto Left = SDL_CONTROLLER_BUTTON_DPAD_LEFT;
-constexpr auto Right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
-constexpr auto DpadUp = SDL_CONTROLLER_BUTTON_DPAD_UP;
-constexpr auto Shoulder = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+constexpr auto A = PadButton::A;
+constexpr auto B = PadButton::B;
+constexpr auto X = PadButton::X;
+constexpr auto Y = PadButton::Y;
+constexpr auto Back = PadButton::Back;
+constexpr auto Start = PadButton::Start;
+constexpr auto Guide = PadButton::Guide;
+constexpr auto Left = PadButton::DpadLeft;
+constexpr auto Right = PadButton::DpadRight;
+constexpr auto DpadUp = PadButton::DpadUp;
+constexpr auto Shoulder = PadButton::LeftShoulder;
 
 TEST(GamepadMap, TypesTheKeysOfEachSequence) {
     struct Case {
@@ -97,8 +100,8 @@ TEST(GamepadMap, TypesTheKeysOfEachSequence) {
          "dw"},
         {"other axes type nothing",
          C::Play,
-         {Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767), Axis(SDL_CONTROLLER_AXIS_RIGHTX, -32768),
-          Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767)},
+         {Axis(PadAxis::LeftY, 32767), Axis(PadAxis::RightX, -32768),
+          Axis(PadAxis::TriggerRight, 32767)},
          ""},
         // D-pad and stick together: the D-pad wins while pressed.
         {"D-pad over the stick", C::Play, {Stick(30000), Down(Left), Up(Left)}, "dad"},
@@ -173,6 +176,52 @@ TEST(PadContextOf, ComesFromTheScreenAndWhatTheConsoleReads) {
     EXPECT_EQ(PadContextOf(false, ConsoleWait::Line), PadContext::Line);
     EXPECT_EQ(PadContextOf(false, ConsoleWait::Number), PadContext::NumberEmpty);
     EXPECT_EQ(PadContextOf(false, ConsoleWait::NumberTyped), PadContext::NumberTyped);
+}
+
+// The browser's standard mapping (the Gamepad API's own figure of a pad): what each of its
+// buttons types in play, pressed on a fresh pad.
+TEST(GamepadMap, ReadsTheBrowsersStandardMapping) {
+    struct Case {
+        int index;
+        std::string typed;  // "" for nothing, "|" for a pause, "-" for no control at all
+    };
+    const std::vector<Case> cases = {
+        {0, "\r"},    // A, the bottom face button, fires
+        {1, "w"},     // B, the right one, stops
+        {2, ""},      // X
+        {4, ""},      // the left shoulder
+        {6, "-"},     // the left trigger: an axis to the map, a button to the browser
+        {7, "-"},     // the right trigger
+        {8, "\x1b"},  // Back (Select) gives up
+        {9, "|"},     // Start pauses
+        {14, "a"},    // the D-pad's left
+        {15, "d"},    // and right
+        {16, ""},     // the guide button belongs to the system
+        {17, "-"},    // past the standard buttons
+        {-1, "-"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PadButton> button = StandardGamepadButton(c.index);
+        if (!button) {
+            EXPECT_EQ(c.typed, "-") << c.index;
+            continue;
+        }
+        GamepadMap map;
+        EXPECT_EQ(Typed(map, {Down(*button)}, PadContext::Play), c.typed) << c.index;
+    }
+    EXPECT_EQ(StandardGamepadAxis(0), PadAxis::LeftX);
+    EXPECT_EQ(StandardGamepadAxis(1), PadAxis::LeftY);
+    EXPECT_EQ(StandardGamepadAxis(4), std::nullopt);
+
+    const std::vector<std::pair<double, int16_t>> positions = {
+        {-1.0, -32768}, {1.0, 32767}, {0.0, 0}, {-2.5, -32768}, {7.0, 32767}, {0.5, 16384}};
+    for (const auto& [position, value] : positions) {
+        EXPECT_EQ(StandardAxisValue(position), value) << position;
+    }
+    EXPECT_EQ(StandardAxisValue(std::nan("")), 0);
+    // Half way is beyond the push threshold, a third back within the rest.
+    EXPECT_GE(StandardAxisValue(0.5), kStickPush);
+    EXPECT_LT(StandardAxisValue(0.3), kStickRest);
 }
 
 }  // namespace

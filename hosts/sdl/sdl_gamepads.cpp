@@ -5,6 +5,16 @@
 
 #include <algorithm>
 
+// SDL's button and axis numbers pass through as the shared map's.
+static_assert(static_cast<int>(brakmor::PadButton::A) == SDL_CONTROLLER_BUTTON_A);
+static_assert(static_cast<int>(brakmor::PadButton::Back) == SDL_CONTROLLER_BUTTON_BACK);
+static_assert(static_cast<int>(brakmor::PadButton::Start) == SDL_CONTROLLER_BUTTON_START);
+static_assert(static_cast<int>(brakmor::PadButton::LeftShoulder) ==
+              SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+static_assert(static_cast<int>(brakmor::PadButton::DpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+static_assert(static_cast<int>(brakmor::PadAxis::LeftX) == SDL_CONTROLLER_AXIS_LEFTX);
+static_assert(static_cast<int>(brakmor::PadAxis::TriggerRight) == SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+
 namespace brakmor {
 
 SdlGamepads::SdlGamepads() {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "hosts/sdl/gamepad_map.h"
+#include "hosts/gamepad/gamepad_map.h"
 
 union SDL_Event;
 struct _SDL_GameController;

@@ -1,17 +1,23 @@
 // Brakmor in a browser page: builds the machine on the web host and runs the program; its end
-// (the exit status, and any report on standard output) is shown on the page, where a reload
-// starts a new game.
+// (the result, or any report on standard output) is shown on the page, whose "Nochmal spielen"
+// runs the program again on a fresh host and machine, in the same page.
 //
 // The page passes its address's query as arguments, for the browser tests only:
 //   seed=N          the random seed instead of one from the time of day
 //   keys=T:K T:K    key K waiting before game tick T, the key script of brakmor-run --keys
 //                   (a script with a word that does not read is reported, and none typed)
 //   ticks=N         end the program after game tick N, the screen left as it is
-//   state=1         report the final GameState to the page as JSON
 //   sound=1         keep the samples the speaker plays, for the page's tests to read
 // A player's address has none of them, and the program then runs as it does on the desktop.
+// The page itself adds where the game is recorded (record=PATH, in the program's file system)
+// or the recording it replays (replay=PATH, named replay-name=NAME in the reader's messages).
+#include <emscripten.h>
+
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +40,10 @@ struct TestOptions {
     std::optional<uint32_t> seed;
     std::vector<KeyAtTick> keys;
     int32_t lastTick = 0;
-    bool reportState = false;
     bool keepSound = false;
+    std::string recordPath;
+    std::string replayPath;
+    std::string replayName = "recording";
 };
 
 TestOptions ParseOptions(int argc, char** argv) {
@@ -55,10 +63,14 @@ TestOptions ParseOptions(int argc, char** argv) {
             }
         } else if (name == "ticks" && ParseDecimal(value, tick) && tick > 0) {
             options.lastTick = tick;
-        } else if (name == "state") {
-            options.reportState = value == "1";
         } else if (name == "sound") {
             options.keepSound = value == "1";
+        } else if (name == "record") {
+            options.recordPath = value;
+        } else if (name == "replay") {
+            options.replayPath = value;
+        } else if (name == "replay-name") {
+            options.replayName = value;
         }
     }
     return options;
@@ -81,10 +93,38 @@ private:
 std::unique_ptr<WebHost> host;
 std::unique_ptr<Machine> machine;
 
-}  // namespace
+// The recording the page gave, read by the game's own reader under the name the player knows
+// (the file's, or the link's); the page keeps it below the reader's size limit.
+std::optional<Recording> ReadReplay(const TestOptions& options) {
+    std::ifstream in(options.replayPath, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof()) {
+        throw RecordingError(options.replayName + ": cannot be read");
+    }
+    return ParseRecording(text, options.replayName);
+}
 
-int main(int argc, char** argv) {
-    const TestOptions options = ParseOptions(argc, argv);
+// One run of the program, from start-up to its end on the page.
+void PlayOnce(const TestOptions& options) {
+    std::optional<Recording> replay;
+    if (!options.replayPath.empty()) {
+        try {
+            replay = ReadReplay(options);
+        } catch (const RecordingError& error) {
+            // Refused as the desktop refuses it: the reader's message, and nothing played.
+            std::fprintf(stderr, "brakmor: %s\n", error.what());
+            page_ended(2, nullptr);
+            return;
+        }
+    }
+    std::optional<RecordingWriter> recorder;
+    if (!options.recordPath.empty() && !replay) {
+        // A game that ends at the prompt leaves no recording, not the last game's.
+        std::error_code ignored;
+        std::filesystem::remove(options.recordPath, ignored);
+        recorder.emplace(std::filesystem::path(options.recordPath));
+    }
+    machine.reset();  // the last run's, which pointed into the last host
     host = std::make_unique<WebHost>();
     if (options.keepSound) {
         host->KeepSound();
@@ -93,8 +133,11 @@ int main(int argc, char** argv) {
     script.AddKeys(options.keys);
     script.lastTick = options.lastTick;
     machine = std::make_unique<Machine>(*host);
+    host->SetMusicIdleCheck([] { return machine->music.IsIdle(); });
     RunOptions run;
     run.seed = options.seed;
+    run.replay = replay ? &*replay : nullptr;
+    run.recorder = recorder ? &*recorder : nullptr;
     if (!options.keys.empty() || options.lastTick > 0) {
         run.observer = &script;
     }
@@ -105,8 +148,20 @@ int main(int argc, char** argv) {
         // A fault that is no end of the program: reported as the desktop build reports it.
         std::fprintf(stderr, "brakmor: %s\n", error.what());
     }
+    host->SetMusicIdleCheck(nullptr);
     host->DrawNow();
-    const std::string state = options.reportState ? GameStateJson(machine->game) : std::string();
-    page_ended(status, options.reportState ? state.c_str() : nullptr);
-    return status;
+    // The page tells the end in words from the final state.
+    const std::string state = GameStateJson(machine->game);
+    page_ended(status, state.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TestOptions options = ParseOptions(argc, argv);
+    for (;;) {
+        PlayOnce(options);
+        page_wait_for_again();
+        options.replayPath.clear();  // a new game after a replay
+    }
 }

@@ -50,6 +50,21 @@ EMSCRIPTEN_KEEPALIVE void brakmor_web_pause(int paused) {
     }
 }
 
+// A pad's change: 0 a button down, 1 up, 2 an axis at `position`; `index` in the standard
+// mapping's Gamepad.buttons or Gamepad.axes.
+EMSCRIPTEN_KEEPALIVE void brakmor_web_pad(int change, int index, double position) {
+    if (brakmor::WebHost* host = brakmor::WebHost::active();
+        host != nullptr && change >= 0 && change <= 2) {
+        host->OnPad(static_cast<brakmor::WebHost::PadChange>(change), index, position);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brakmor_web_pad_lost() {
+    if (brakmor::WebHost* host = brakmor::WebHost::active()) {
+        host->OnPadLost();
+    }
+}
+
 EMSCRIPTEN_KEEPALIVE void brakmor_web_frame() {
     if (brakmor::WebHost* host = brakmor::WebHost::active()) {
         host->OnAnimationFrame();

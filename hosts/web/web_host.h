@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/gamepad/gamepad_map.h"
 #include "hosts/support/frames.h"
 #include "hosts/support/host_pause.h"
 #include "hosts/support/key_queue.h"
@@ -57,6 +58,18 @@ public:
     // timer tick and the sound standing still and the picture dimmed, as on the desktop.
     void RequestPause() { pause_.OnLookedAway(); }
     void RequestResume() { pause_.OnClick(); }
+
+    // A pad's control changed, in the browser's standard mapping: a button (index into
+    // Gamepad.buttons) went down or up, or an axis (Gamepad.axes) moved to `position`, -1 to 1.
+    // It types what the desktop's pad types (hosts/gamepad/gamepad_map.h).
+    enum class PadChange { ButtonDown, ButtonUp, Axis };
+    void OnPad(PadChange change, int index, double position);
+    // The pad in use went away: nothing of it is held any more, and the game pauses.
+    void OnPadLost();
+
+    // Whether the music player has nothing to play: with that and the speaker off, the waits
+    // need not wake for the sound, and sleep until input or their deadline.
+    void SetMusicIdleCheck(std::function<bool()> musicIdle) { musicIdle_ = std::move(musicIdle); }
 
     // Keys as a script types them (the test page's keys by tick), behind any already waiting.
     void TypeCodes(std::string_view codes);
@@ -108,10 +121,18 @@ private:
     void Wait(int64_t deadlineMicros, bool forInput);
     void RenderSound();
     void HandOverSound();
+    bool SoundQuiet() const { return !speakerSounding_ && musicIdle_ && musicIdle_(); }
     int64_t PageNanos() const;  // the page's clock since the host began
     int64_t NowNanos() const;   // the program's clock, which stands still in a pause
 
     bool FrameWanted(int64_t nowMicros) const;
+    // Asks the page for an animation frame when the screen changed and none is asked for yet.
+    void RequestFrameIfWanted(int64_t nowMicros);
+    // Tells the page what the program waits for, when that changed.
+    void ReportContext(ConsoleWait wait);
+    PadContext CurrentPadContext() const;
+    // A pad's keys go in as the desktop's do: Start pauses, any button resumes.
+    void HandlePadKeys(const PadKeys& keys);
     void Draw(int64_t nowMicros);
     // Draws `rect` of the active screen, with the cursor, into picture_.
     void DrawRows(const ScreenRect& rect, const CursorMark& cursor,
@@ -123,13 +144,19 @@ private:
     ShownPicture shownPicture_;
     FrameCadence cadence_;  // only for its longest gap: the page's animation frames pace it
     FrameStats frameStats_;
+    bool frameRequested_ = false;
+    int reportedContext_ = -1;
 
     KeyQueue keys_;
     HostPause pause_;
+    GamepadMap pad_;
+    ConsoleWait lastWait_ = ConsoleWait::Keys;
 
     double epochMillis_ = 0.0;
 
     WebSound sound_;
+    bool speakerSounding_ = false;
+    std::function<bool()> musicIdle_;
     bool keepSound_ = false;
     std::vector<float> keptSound_;
 };

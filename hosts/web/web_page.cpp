@@ -22,6 +22,15 @@ EM_JS(void, page_paused, (int paused), {
 EM_JS(void, page_toggle_fullscreen, (), {
     Module.brakmorPage.toggleFullscreen();
 });
+EM_JS(void, page_request_frame, (), {
+    Module.brakmorPage.requestFrame();
+});
+EM_JS(void, page_context, (int context), {
+    Module.brakmorPage.showContext(context);
+});
+EM_ASYNC_JS(void, page_wait_for_again_async, (), {
+    await Module.brakmorPage.waitForAgain();
+});
 EM_JS(void, page_ended, (int status, const char* stateJson), {
     Module.brakmorPage.ended(status, stateJson ? UTF8ToString(stateJson) : null);
 });
@@ -30,4 +39,8 @@ EM_JS(void, page_ended, (int status, const char* stateJson), {
 // An asynchronous import is known by a name of its own: the other files call it by this one.
 void page_wait(double millis, int forInput) {
     page_wait_async(millis, forInput);
+}
+
+void page_wait_for_again() {
+    page_wait_for_again_async();
 }

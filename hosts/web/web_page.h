@@ -15,6 +15,12 @@ void page_write(const char* utf8, int length, int isError);
 void page_sound(const float* samples, int count);
 void page_paused(int paused);
 void page_toggle_fullscreen();
+// Asks for one animation frame, in which the page calls brakmor_web_frame.
+void page_request_frame();
+// What the program waits for: 0 play, 1 a key, 2 a line, 3 a number, 4 a number being typed.
+void page_context(int context);
+// Yields until the page's "Nochmal spielen".
+void page_wait_for_again();
 // The program ended with `status`; `stateJson` the final GameState, or null.
 void page_ended(int status, const char* stateJson);
 }

@@ -27,8 +27,16 @@ void WebHost::AttachVideo(const Video& video) {
 }
 
 void WebHost::Present() {
-    // Frames go out on the page's animation frames; the program's calls only mark the moment.
+    // Frames go out on the page's animation frames, asked for only when the screen changed.
     RenderSound();
+    RequestFrameIfWanted(NowMicros());
+}
+
+void WebHost::RequestFrameIfWanted(int64_t nowMicros) {
+    if (!frameRequested_ && !pause_.holding() && FrameWanted(nowMicros)) {
+        frameRequested_ = true;
+        page_request_frame();
+    }
 }
 
 bool WebHost::FrameWanted(int64_t nowMicros) const {
@@ -37,6 +45,7 @@ bool WebHost::FrameWanted(int64_t nowMicros) const {
 }
 
 void WebHost::OnAnimationFrame() {
+    frameRequested_ = false;
     if (pause_.holding()) {
         return;  // the paused picture stays
     }

@@ -42,10 +42,12 @@ void WebHost::HandOverSound() {
 // From the game's thread, which here is the tick's too: the change sounds from the next sample
 // rendered, as on the desktop.
 void WebHost::SpeakerOn(uint16_t divisor) {
+    speakerSounding_ = true;
     sound_.SpeakerOn(divisor);
 }
 
 void WebHost::SpeakerOff() {
+    speakerSounding_ = false;
     sound_.SpeakerOff();
 }
 

@@ -51,17 +51,27 @@ void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
         if (cadence_.Overdue(now) && FrameWanted(now)) {
             Draw(now);
         }
+        RequestFrameIfWanted(now);
         if (now >= deadlineMicros || (forInput && !keys_.empty())) {
             return;
         }
         HandOverSound();
-        int64_t wake = std::min(deadlineMicros, now + kSoundSliceMicros);
-        const int64_t nextTick = sound_.NextTickNanos();
-        if (nextTick >= 0) {
-            wake = std::min(wake, (nextTick + 999) / 1000);
+        // While something sounds or is to sound, the wait wakes for the timer tick and hands
+        // the samples over in small slices; in silence the ticks that fall due meanwhile have
+        // nothing to do, and run when it wakes.
+        int64_t wake = deadlineMicros;
+        if (!SoundQuiet()) {
+            wake = std::min(wake, now + kSoundSliceMicros);
+            const int64_t nextTick = sound_.NextTickNanos();
+            if (nextTick >= 0) {
+                wake = std::min(wake, (nextTick + 999) / 1000);
+            }
         }
-        // Whole milliseconds go to the browser's timer, the rest to its quickest turn.
-        page_wait(static_cast<double>(std::max<int64_t>(wake - now, 0)) / 1000.0, forInput ? 1 : 0);
+        // The browser's timer counts whole milliseconds: rounded up, the wait wakes once, at
+        // most a millisecond late, where the rest of a millisecond left to the browser's
+        // quickest turns would spin through it. The paced loop keeps its absolute deadlines.
+        const int64_t millis = (std::max<int64_t>(wake - now, 0) + 999) / 1000;
+        page_wait(static_cast<double>(millis), forInput ? 1 : 0);
     }
 }
 

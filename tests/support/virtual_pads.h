@@ -3,6 +3,8 @@
 // controller path without a device. Game thread only; SDL's events part is up while one lives.
 #pragma once
 
+#include <SDL_gamecontroller.h>
+
 #include <cstdint>
 #include <map>
 #include <string>

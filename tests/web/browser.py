@@ -238,6 +238,39 @@ class Browser:
                     ("Digit" + character) if character.isdigit() else "")
                 self.press(character, character, code, ord(upper) if upper.isascii() else 0)
 
+    # --- Touch screens ---------------------------------------------------------------------
+
+    def emulate_phone(self, width: int, height: int, scale: float = 3.0):
+        """A phone's screen (CSS pixels) with touch input, as the DevTools' device mode has it."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def emulate_desktop(self):
+        self.call("Emulation.clearDeviceMetricsOverride")
+        self.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+    def center_of(self, selector: str) -> tuple[float, float]:
+        box = self.evaluate("(function (r) { return [r.left + r.width / 2, r.top + r.height / 2,"
+                            " r.width, r.height]; })(document.querySelector(%s)"
+                            ".getBoundingClientRect())" % json.dumps(selector))
+        if box[2] <= 0 or box[3] <= 0:
+            raise BrowserError("%s is not shown" % selector)
+        return box[0], box[1]
+
+    def touch(self, kind: str, points: list[tuple[float, float]]):
+        """One touch event: the fingers on the screen after it (touchStart, touchMove,
+        touchEnd), each a point in CSS pixels, the first finger first."""
+        self.call("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)])
+
+    def tap(self, x: float, y: float):
+        self.touch("touchStart", [(x, y)])
+        self.touch("touchEnd", [])
+
+    def tap_on(self, selector: str):
+        self.tap(*self.center_of(selector))
+
     def canvas_pixels(self, selector: str = "#screen") -> tuple[int, int, bytes]:
         """The canvas's own pixels (not the scaled view): width, height, RGB bytes."""
         data_url = self.evaluate("document.querySelector(%s).toDataURL('image/png')"

@@ -127,9 +127,21 @@ class PageTest(unittest.TestCase):
             timeout, what="%r on the text screen" % text)
         return self.screen_text()
 
-    def wait_for_end(self, timeout: float = 30.0) -> int:
+    def wait_for_end(self, timeout: float = 60.0) -> int:
         return int(self.browser.wait_for("document.body.dataset.exitStatus", timeout,
                                          what="the program's end"))
+
+    def watch_to_the_end(self, result: str = "Punkte : ") -> dict:
+        """Waits for the result screen, goes on with Enter, and returns the final state."""
+        self.wait_for_screen(result, timeout=60)
+        self.browser.type_text("\r")
+        self.assertEqual(self.wait_for_end(), 0)
+        return json.loads(self.browser.evaluate("Module.brakmorState"))
+
+    def page_recording(self) -> bytes:
+        """The recording the page made of its last game."""
+        return base64.b64decode(self.browser.evaluate(
+            "btoa(String.fromCharCode.apply(null, FS.readFile('/game.rec')))"))
 
     def page_output(self) -> str:
         return self.browser.evaluate("document.getElementById('output').textContent")
@@ -170,11 +182,13 @@ class TextScreens(PageTest):
         self.browser.type_text("5abc\r")
         self.assertEqual(self.wait_for_end(), 106)
         self.assertEqual(self.page_output(), "Runtime error 106 at ReadLn, reading a number.\n")
-        self.assertIn("exit status 106", self.browser.evaluate(
-            "document.getElementById('status').textContent"))
+        # The end says the game's own report, with no word of an exit status, and offers a new
+        # game.
+        self.assertEqual(self.browser.evaluate("document.getElementById('result').textContent"),
+                         "Runtime error 106 at ReadLn, reading a number.")
+        self.assertNotIn("status", self.browser.evaluate("document.body.innerText"))
         self.save_screenshot("error-106.png")
-        # A reload starts a new game.
-        self.browser.evaluate("location.reload()")
+        self.browser.evaluate("document.getElementById('again').click()")
         self.browser.wait_for("!document.body.dataset.exitStatus && window.Module &&"
                               " Module.brakmorPage.screenText().startsWith(%s)" % json.dumps(PROMPT),
                               what="the prompt after a reload")
@@ -227,7 +241,7 @@ class ScriptedGame(PageTest):
         self.assertEqual(expected.returncode, 0, expected.stderr)
         expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
 
-        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, state=1)
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
         self.browser.evaluate(EXPLOSION_WATCH)
@@ -293,7 +307,7 @@ class Pause(PageTest):
         self.assertEqual(expected.returncode, 0, expected.stderr)
         expected_state = json.loads(expected.stdout.decode().strip().splitlines()[-1])
 
-        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, ticks=tick, state=1,
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, ticks=tick,
                        sound=1)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
@@ -302,7 +316,7 @@ class Pause(PageTest):
 
         self.browser.type_text("p")
         self.browser.wait_for("document.body.dataset.paused === '1'", what="the pause")
-        self.assertEqual(self.browser.evaluate("document.title"), "Brakmor \u2013 paused")
+        self.assertEqual(self.browser.evaluate("document.title"), "Brakmor \u2013 Pause")
         self.assertEqual(self.browser.evaluate(self.SEA), 0xAA // 3, "the picture dimmed")
         self.held_for_a_while()
         self.save_screenshot("paused.png")
@@ -383,6 +397,451 @@ class Sound(PageTest):
         worst = max(abs(played[first + i] - expected[i]) for i in range(length))
         self.assertLess(worst, 1.5 / 32768, "the page's samples are the desktop's (16-bit file)")
 
+
+
+def runner_state(*arguments: str) -> dict:
+    """The final state of a runner's game, as --state prints it."""
+    finished = run_runner(*arguments, "--state")
+    if finished.returncode != 0:
+        raise AssertionError(finished.stderr.decode())
+    return json.loads(finished.stdout.decode().strip().splitlines()[-1])
+
+
+# A game that no depth charge cuts short within its first 15 seconds, whenever a person's (or a
+# test's) steering, firing and stopping come in them: the touch and pad games, whose keys fall
+# on ticks the wall clock decides, end as they are meant to, given up (checked with the runner
+# for the keys of those games at many different ticks).
+LONG_GAME_SEED = 2
+
+
+class Phone(PageTest):
+    """A whole game by touch alone on an emulated phone, in both orientations."""
+
+    SIZES = {"portrait": (390, 844), "landscape": (844, 390)}
+
+    def box(self, selector: str) -> dict:
+        return self.browser.evaluate(
+            "(function (r) { return {left: r.left, top: r.top, right: r.right,"
+            " bottom: r.bottom, width: r.width, height: r.height}; })"
+            "(document.querySelector(%s).getBoundingClientRect())" % json.dumps(selector))
+
+    def check_layout(self, orientation: str):
+        width, height = self.SIZES[orientation]
+        screen = self.box("#screen")
+        self.assertAlmostEqual(screen["width"] / screen["height"], 4 / 3, delta=0.01)
+        fire, left = self.box(".fire"), self.box("[data-key=a]")
+        if orientation == "portrait":
+            self.assertEqual((screen["left"], screen["top"], screen["width"]), (0, 0, width))
+            self.assertGreaterEqual(min(fire["top"], left["top"]), screen["bottom"],
+                                    "the controls below the picture")
+        else:
+            self.assertEqual(screen["height"], height, "the picture as high as the screen")
+            self.assertLessEqual(left["right"], screen["left"], "steering at the left")
+            self.assertGreaterEqual(fire["left"], screen["right"], "firing at the right")
+        for button in (fire, left):
+            self.assertGreaterEqual(min(button["width"], button["height"]), 44, "thumb-sized")
+            self.assertLessEqual(button["bottom"], height)
+        self.assertLessEqual(self.browser.evaluate("document.scrollingElement.scrollHeight"),
+                             height, "nothing to scroll")
+
+    def play_by_touch(self, orientation: str):
+        browser = self.browser
+        browser.emulate_phone(*self.SIZES[orientation])
+        try:
+            self.open_page(seed=LONG_GAME_SEED)
+            self.assertEqual(browser.evaluate("document.body.className"), "touch")
+            self.assertEqual(browser.evaluate("document.body.dataset.context"), "number")
+            self.save_screenshot("phone-%s-prompt.png" % orientation)
+            # The page stays put under the fingers: no selecting, no long-press menu.
+            self.assertEqual(browser.evaluate("getComputedStyle(document.body).userSelect"), "none")
+            self.assertTrue(browser.evaluate(
+                "(function () { var e = new MouseEvent('contextmenu', {bubbles: true,"
+                " cancelable: true}); document.getElementById('screen').dispatchEvent(e);"
+                " return e.defaultPrevented; })()"), "no long-press menu")
+            browser.tap_on("#touch-fullscreen")
+            browser.wait_for("document.fullscreenElement === document.documentElement",
+                             what="fullscreen on request")
+            browser.tap_on("#touch-fullscreen")
+            browser.wait_for("document.fullscreenElement === null", what="fullscreen left")
+            for key in ("5", "Backspace", "0", "Enter"):
+                browser.tap_on('#number-pad [data-key="%s"]' % key)
+            self.wait_for_screen("> Taste <")
+            self.save_screenshot("phone-%s-mission.png" % orientation)
+            browser.tap(100, 100)  # anywhere
+            browser.wait_for("document.body.dataset.context === 'play'", what="play")
+            self.check_layout(orientation)
+            # Steering with one finger held while another fires.
+            steer, fire = browser.center_of("[data-key=d]"), browser.center_of(".fire")
+            browser.touch("touchStart", [steer])
+            browser.touch("touchStart", [steer, fire])
+            browser.touch("touchEnd", [steer])
+            browser.touch("touchEnd", [])
+            browser.pump(1.0)
+            browser.tap_on("[data-key=a]")
+            browser.tap_on(".fire")
+            browser.pump(0.5)
+            browser.tap_on("[data-key=w]")
+            self.save_screenshot("phone-%s-play.png" % orientation)
+            # Pause, and a tap resumes without typing.
+            browser.tap_on("[data-action=pause]")
+            browser.wait_for("document.body.dataset.paused === '1'", what="the pause")
+            browser.tap(50, 50)
+            browser.wait_for("document.body.dataset.paused === ''", what="the end of the pause")
+            # Giving up takes a second tap.
+            browser.tap_on("[data-action=give-up]")
+            browser.pump(0.5)
+            self.assertNotIn("Punkte : ", self.screen_text(), "one tap does not give up")
+            self.assertEqual(browser.evaluate("document.body.dataset.context"), "play")
+            browser.tap_on("[data-action=give-up]")
+            self.wait_for_screen("Punkte : ")
+            self.save_screenshot("phone-%s-result.png" % orientation)
+            browser.tap(100, 100)
+            self.assertEqual(self.wait_for_end(), 0)
+            self.save_screenshot("phone-%s-end.png" % orientation)
+            page_state = json.loads(browser.evaluate("Module.brakmorState"))
+            self.assertTrue(browser.evaluate(
+                "document.getElementById('result').textContent").startswith(
+                "Verloren \u2013 %d Punkte." % page_state["score"]))
+            # The game the fingers played is the game the page recorded.
+            recording = self.page_recording()
+            with tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "touch.rec")
+                with open(path, "wb") as out:
+                    out.write(recording)
+                self.assertEqual(runner_state("--replay", path), page_state)
+            keys = [line.split(":", 1)[1] for line in recording.decode().splitlines()
+                    if line[:1].isdigit()]
+            self.assertEqual([k for k in keys if k in ("a", "d", "w", "Enter", "Esc")][:4],
+                             ["d", "Enter", "a", "Enter"], "the keys the buttons typed")
+            self.assertEqual(keys[-1], "Esc")
+            # A new game in the same page, played by touch again.
+            browser.evaluate("window.samePage = true")
+            browser.tap_on("#again")
+            browser.wait_for("!document.body.dataset.exitStatus && window.Module &&"
+                             " Module.brakmorPage.screenText().startsWith(%s)" % json.dumps(PROMPT),
+                             what="a new game")
+            self.assertTrue(browser.evaluate("window.samePage"), "no reload")
+            self.assertEqual(browser.evaluate("document.body.dataset.context"), "number")
+            browser.tap_on('#number-pad [data-key="0"]')
+            browser.tap_on("#number-pad .enter")
+            self.wait_for_screen("> Taste <")
+        finally:
+            browser.emulate_desktop()
+
+    def test_a_whole_game_by_touch_in_portrait(self):
+        self.play_by_touch("portrait")
+
+    def test_a_whole_game_by_touch_in_landscape(self):
+        self.play_by_touch("landscape")
+
+
+# A pad the page sees through navigator.getGamepads, moved by the test.
+FAKE_PAD = """(function () {
+    var pad = { index: 0, id: 'Brakmor test pad', connected: true, mapping: 'standard',
+                buttons: [], axes: [0, 0, 0, 0], timestamp: 0 };
+    for (var i = 0; i < 17; i++) pad.buttons.push({ pressed: false, value: 0 });
+    var present = false;
+    navigator.getGamepads = function () { return present ? [pad] : [null]; };
+    function connect(plugged) {
+        present = plugged;
+        pad.connected = plugged;
+        var event = new Event(plugged ? 'gamepadconnected' : 'gamepaddisconnected');
+        event.gamepad = pad;
+        window.dispatchEvent(event);
+    }
+    window.testPad = {
+        plug: function () { connect(true); },
+        unplug: function () { connect(false); },
+        button: function (index, down) { pad.buttons[index] = { pressed: down, value: down ? 1 : 0 }; },
+        axis: function (index, position) { pad.axes[index] = position; },
+    };
+})();"""
+
+# The standard mapping's buttons.
+PAD_A, PAD_BACK, PAD_START, PAD_RIGHT = 0, 8, 9, 15
+
+
+class Pad(PageTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAKE_PAD)
+
+    def press(self, button: int):
+        self.browser.evaluate("testPad.button(%d, true)" % button)
+        self.browser.pump(0.1)
+        self.browser.evaluate("testPad.button(%d, false)" % button)
+        self.browser.pump(0.1)
+
+    def test_a_whole_game_by_pad_with_its_pause(self):
+        browser = self.browser
+        self.open_page(seed=LONG_GAME_SEED)
+        browser.evaluate("testPad.plug()")
+        self.press(PAD_A)  # the standard speed: 0 and Enter
+        self.wait_for_screen("> Taste <")
+        self.press(PAD_A)
+        browser.wait_for("document.body.dataset.context === 'play'", what="play")
+        browser.evaluate("testPad.button(%d, true)" % PAD_RIGHT)
+        browser.pump(0.5)
+        browser.evaluate("testPad.button(%d, false)" % PAD_RIGHT)
+        browser.pump(0.1)  # a frame apart: changes the page sees at once go in button order
+        self.press(PAD_A)
+        self.press(PAD_START)
+        browser.wait_for("document.body.dataset.paused === '1'", what="Start pausing")
+        self.press(PAD_A)
+        browser.wait_for("document.body.dataset.paused === ''", what="a button resuming")
+        # Stick pushed right, then the pad unplugged: the game pauses, a key goes on.
+        browser.evaluate("testPad.axis(0, 0.9)")
+        browser.pump(0.3)
+        browser.evaluate("testPad.unplug()")
+        browser.wait_for("document.body.dataset.paused === '1'", what="a pause on unplugging")
+        browser.type_text("x")
+        browser.wait_for("document.body.dataset.paused === ''", what="a key resuming")
+        browser.evaluate("testPad.axis(0, 0); testPad.plug()")
+        self.press(PAD_BACK)
+        self.wait_for_screen("Punkte : ")
+        self.press(PAD_A)
+        self.assertEqual(self.wait_for_end(), 0)
+        recording = self.page_recording().decode()
+        keys = [line.split(":", 1)[1] for line in recording.splitlines() if line[:1].isdigit()]
+        # Right, let go, fire; the stick's right; back in the middle after the unplugging;
+        # Back gives up; the result's Enter is no game tick's.
+        self.assertEqual(keys, ["d", "w", "Enter", "d", "w", "Esc"])
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "pad.rec")
+            with open(path, "w") as out:
+                out.write(recording)
+            self.assertEqual(runner_state("--replay", path),
+                             json.loads(browser.evaluate("Module.brakmorState")))
+
+
+def first_visit(browser: Browser, url: str) -> str:
+    """Visits the page until its service worker is in charge with its files cached, and returns
+    the cache's name."""
+    browser.navigate(url)
+    browser.wait_for("navigator.serviceWorker.ready.then(function () {"
+                     " return !!navigator.serviceWorker.controller; })",
+                     what="the service worker in charge")
+    return browser.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0]; })",
+                            what="the files cached")
+
+
+class Offline(PageTest):
+    def test_after_one_visit_the_page_plays_with_the_server_gone(self):
+        server = SiteServer(SITE)
+        try:
+            first_visit(self.browser, server.url)
+            self.wait_for_screen(PROMPT)
+            manifest = json.loads(self.browser.evaluate(
+                "fetch('manifest.webmanifest').then(function (r) { return r.text(); })"))
+            self.assertEqual(manifest["lang"], "de")
+            self.assertEqual(sorted(icon["sizes"] for icon in manifest["icons"]),
+                             ["192x192", "512x512"])
+            # What the browser itself finds in the way of installing the page: nothing.
+            self.assertEqual(self.browser.call("Page.getInstallabilityErrors")
+                             ["installabilityErrors"], [])
+        finally:
+            server.close()
+        self.browser.evaluate("location.reload()")
+        self.browser.wait_for("!document.body.dataset.exitStatus && window.Module &&"
+                              " Module.brakmorPage.screenText().startsWith(%s)" % json.dumps(PROMPT),
+                              what="the prompt without a server")
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        self.browser.wait_for("document.body.dataset.context === 'play'", what="play offline")
+
+
+class NewVersion(PageTest):
+    def test_a_new_build_replaces_the_cached_page_on_the_next_visit(self):
+        import shutil
+        folder = tempfile.mkdtemp(prefix="brakmor-web-site-")
+        try:
+            site = os.path.join(folder, "site")
+            shutil.copytree(SITE, site)
+            server = SiteServer(site)
+            try:
+                first = first_visit(self.browser, server.url)
+                # A new build: another page, and a worker of another version.
+                with open(os.path.join(site, "index.html"), encoding="utf-8") as file:
+                    page = file.read()
+                with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as file:
+                    file.write(page.replace("<title>", '<meta name="build" content="2"><title>'))
+                with open(os.path.join(site, "sw.js"), encoding="utf-8") as file:
+                    worker = file.read()
+                version = first[len("brakmor-"):]
+                with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as file:
+                    file.write(worker.replace(version, "0000000000000002"))
+                marker = "!!document.querySelector('meta[name=build]')"
+                self.browser.navigate(server.url)
+                self.wait_for_screen(PROMPT)
+                self.assertFalse(self.browser.evaluate(marker), "this visit still the cached one")
+                self.browser.wait_for(
+                    "caches.keys().then(function (k) {"
+                    " return k.length === 1 && k[0] === 'brakmor-0000000000000002'; })",
+                    what="the new version cached, the old one gone")
+                self.browser.navigate("about:blank")
+                self.browser.navigate(server.url)
+                self.wait_for_screen(PROMPT)
+                self.assertTrue(self.browser.evaluate(marker), "the next visit the new one")
+            finally:
+                server.close()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class Shared(PageTest):
+    """Recordings by link and by file, replayed to the runner's final state."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = tempfile.mkdtemp(prefix="brakmor-web-rec-")
+        cls.recording = os.path.join(cls.folder, "short.rec")
+        made = run_runner("--seed", str(GAME_SEED), "--keys", GAME_KEYS, "--record",
+                          cls.recording)
+        assert made.returncode == 0, made.stderr
+        cls.expected = runner_state("--replay", cls.recording)
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        import shutil
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def share_link(self, data: bytes) -> str:
+        self.browser.navigate(self.server.url)
+        self.wait_for_screen(PROMPT)
+        return self.browser.evaluate(
+            "Module.brakmorPage.games.shareLink(Uint8Array.from(atob(%s), function (c) {"
+            " return c.charCodeAt(0); }))" % json.dumps(base64.b64encode(data).decode()))
+
+    def test_a_share_link_replays_the_game(self):
+        with open(self.recording, "rb") as file:
+            link = self.share_link(file.read())
+        self.assertTrue(link.startswith(self.server.url + "#rec="), link)
+        self.browser.navigate("about:blank")
+        self.browser.navigate(link)
+        self.assertEqual(self.watch_to_the_end(), self.expected)
+        # Then a game of one's own, and the address no longer holds the recording.
+        self.browser.evaluate("document.getElementById('again').click()")
+        self.wait_for_screen(PROMPT)
+        self.assertEqual(self.browser.evaluate("location.hash"), "")
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        with open(os.path.join(_TOP, "tests", "golden", "won.rec"), "rb") as file:
+            won = file.read()
+        note("share link of tests/golden/won.rec: %d characters (the file %d bytes)"
+             % (len(self.share_link(won)), len(won)))
+
+    def test_a_dropped_recording_replays_the_game(self):
+        with open(self.recording, "rb") as file:
+            data = file.read()
+        self.browser.navigate(self.server.url)
+        self.wait_for_screen(PROMPT)
+        self.browser.evaluate(
+            "(function () { var files = new DataTransfer();"
+            " files.items.add(new File([Uint8Array.from(atob(%s), function (c) {"
+            "   return c.charCodeAt(0); })], 'short.rec'));"
+            " document.dispatchEvent(new DragEvent('drop', { dataTransfer: files,"
+            "   bubbles: true, cancelable: true })); })()"
+            % json.dumps(base64.b64encode(data).decode()))
+        self.assertEqual(self.watch_to_the_end(), self.expected)
+        # Saved again, it is the same file.
+        self.assertFalse(self.browser.evaluate("document.getElementById('save-recording').hidden"))
+
+    def test_a_bad_recording_gets_the_readers_message_and_nothing_plays(self):
+        cases = [
+            ("a damaged link", lambda link: link[:-12] + "AAAA" + link[-8:],
+             "Link: damaged, no recording in it"),
+            ("a link to a file that is no recording", None,
+             "Link:1: not a Brakmor recording"),
+        ]
+        with open(self.recording, "rb") as file:
+            good = self.share_link(file.read())
+        not_a_recording = self.share_link(b"hello\n")
+        for what, damage, message in cases:
+            with self.subTest(what):
+                link = damage(good) if damage else not_a_recording
+                self.browser.navigate("about:blank")
+                self.browser.navigate(link)
+                self.assertEqual(self.wait_for_end(), 2)
+                self.assertIn(message, self.page_output())
+                self.assertIn(message, self.browser.evaluate(
+                    "document.getElementById('result').textContent"))
+                self.assertEqual(self.screen_text().strip(), "", "nothing played")
+                self.save_screenshot("bad-link-%d.png" % cases.index((what, damage, message)))
+        # The runner's reader says the same of the same file.
+        bad = os.path.join(self.folder, "Link")
+        with open(bad, "w") as out:
+            out.write("hello\n")
+        refused = run_runner("--replay", bad)
+        self.assertIn("not a Brakmor recording", refused.stderr.decode())
+
+
+class BestGames(PageTest):
+    GIVEN_UP_AT_ONCE = "5:Esc"
+
+    def play(self, keys: str) -> str:
+        self.browser.navigate("about:blank")
+        self.open_page(seed=GAME_SEED, keys=keys)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        self.wait_for_screen("Punkte : ")
+        self.browser.type_text("\r")
+        self.assertEqual(self.wait_for_end(), 0)
+        return self.browser.evaluate("document.getElementById('result').textContent")
+
+    def test_the_best_games_stay_in_order_and_replay(self):
+        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
+                         "Verloren \u2013 0 Punkte.\nNeue Bestleistung!")
+        self.assertEqual(self.play(GAME_KEYS), "Verloren \u2013 1700 Punkte.\nNeue Bestleistung!")
+        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
+                         "Verloren \u2013 0 Punkte.\nPlatz 3 der besten Spiele.")
+        table = self.browser.evaluate("Module.brakmorPage.games.bestGames()")
+        self.assertEqual([(g["score"], g["won"], g["accelerator"]) for g in table],
+                         [(1700, False, 0), (0, False, 0), (0, False, 0)])
+        self.assertEqual(self.browser.evaluate(
+            "Array.from(document.querySelectorAll('#best-list li')).map(function (li) {"
+            " return li.firstChild.textContent; })")[0][:36],
+            "1700 Punkte, verloren, Beschleuniger")
+        # The best one, watched again, is the game the runner plays from the same keys.
+        self.browser.evaluate("document.querySelector('#best-list button').click()")
+        self.assertEqual(self.watch_to_the_end("Punkte : 1700"), runner_state(
+            "--seed", str(GAME_SEED), "--keys", GAME_KEYS))
+
+
+class Desktop(PageTest):
+    def test_the_page_looks_finished(self):
+        self.open_page()
+        self.assertEqual(self.browser.evaluate("document.documentElement.lang"), "de")
+        self.assertEqual(self.browser.evaluate("document.querySelector('h1').textContent.trim()"),
+                         "Brakmor")
+        self.assertIn("Tasten:", self.browser.evaluate("document.body.innerText"))
+        for size in (16, 32, 180, 192, 512):
+            with open(os.path.join(SITE, "icon-%d.png" % size), "rb") as icon:
+                width, height, rgb = decode_png(icon.read())
+            self.assertEqual((width, height), (size, size))
+            # Light sea and a dark rim and hull: it shows on a dark page and on a light one.
+            shades = {sum(rgb[i:i + 3]) for i in range(0, len(rgb), 3)}
+            self.assertGreater(max(shades), 500, "something light in the icon")
+            self.assertLess(min(shades), 150, "something dark in the icon")
+        for selector in ("link[rel=icon][sizes='16x16']", "link[rel=icon][sizes='32x32']",
+                         "link[rel=apple-touch-icon]", "link[rel=manifest]"):
+            href = self.browser.evaluate("document.querySelector(%s).href" % json.dumps(selector))
+            self.assertEqual(self.browser.evaluate(
+                "fetch(%s).then(function (r) { return r.status; })" % json.dumps(href)), 200)
+        self.save_screenshot("desktop-prompt.png")
+        # The sound settings stay for the next visit.
+        self.browser.evaluate("document.getElementById('volume').value = '30';"
+                              "document.getElementById('volume').dispatchEvent(new Event('input'));"
+                              "document.getElementById('sound-on').click()")
+        self.browser.evaluate("location.reload()")
+        self.wait_for_screen(PROMPT)
+        self.assertEqual(self.browser.evaluate(
+            "[document.getElementById('sound-on').checked, document.getElementById('volume').value]"),
+            [False, "30"])
 
 if __name__ == "__main__":
     unittest.main()

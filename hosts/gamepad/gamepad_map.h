@@ -7,16 +7,49 @@
 // (Esc), Start pauses. On the text screens the pad answers what the console waits for: at the
 // number prompt A or Start types the standard speed, 0 and Enter (an empty line does not end
 // that read); at a key wait or a line, any button types Enter.
+//
+// Plain C++ with no device library in it: the window's host (SDL's game controllers) and the
+// page's (the browser's Gamepad API, standard mapping) both build it and name the controls in
+// its terms.
 #pragma once
-
-#include <SDL_gamecontroller.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "runtime/host.h"
 
 namespace brakmor {
+
+// The buttons and axes of a pad laid out like a common console controller, in the order of SDL's
+// game controller API (whose host passes its numbers through): A at the bottom of the four face
+// buttons, B at the right.
+enum class PadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+};
+enum class PadAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight };
+
+// The browser's standard gamepad mapping: button `index` of Gamepad.buttons, and axis `index`
+// of Gamepad.axes, in these terms; nothing for a control this table does not know (the
+// triggers, which are buttons there and axes here, and anything past the standard ones).
+std::optional<PadButton> StandardGamepadButton(int index);
+std::optional<PadAxis> StandardGamepadAxis(int index);
+// A standard axis position, -1 to 1, as the 16-bit value of an SDL axis.
+int16_t StandardAxisValue(double position);
 
 // What the pad is typing into: the game, or the console's waits on the text screen.
 enum class PadContext {
@@ -33,7 +66,7 @@ PadContext PadContextOf(bool graphicsShown, ConsoleWait wait);
 struct PadEvent {
     enum class Kind { ButtonDown, ButtonUp, Axis };
     Kind kind = Kind::ButtonDown;
-    int control = 0;    // SDL_GameControllerButton or SDL_GameControllerAxis
+    int control = 0;    // a PadButton or a PadAxis
     int16_t value = 0;  // the axis position
 };
 

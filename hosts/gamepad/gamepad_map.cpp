@@ -1,5 +1,9 @@
 // Gamepad events as PC keys; see gamepad_map.h.
-#include "hosts/sdl/gamepad_map.h"
+#include "hosts/gamepad/gamepad_map.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace brakmor {
 namespace {
@@ -31,15 +35,15 @@ uint8_t KeyOf(GamepadMap::Direction direction) {
 }
 
 // A button in play.
-PadKeys PlayButton(int button) {
+PadKeys PlayButton(PadButton button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A:
+        case PadButton::A:
             return Keys(kEnter);
-        case SDL_CONTROLLER_BUTTON_B:
+        case PadButton::B:
             return Keys(kStop);
-        case SDL_CONTROLLER_BUTTON_BACK:
+        case PadButton::Back:
             return Keys(kEscape);
-        case SDL_CONTROLLER_BUTTON_START:
+        case PadButton::Start:
             return PauseKey();
         default:
             return {};
@@ -48,18 +52,18 @@ PadKeys PlayButton(int button) {
 
 // A button on the text screen. The D-pad is for steering and types nothing here; the guide
 // button belongs to the system.
-PadKeys TextButton(int button, PadContext context) {
+PadKeys TextButton(PadButton button, PadContext context) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        case SDL_CONTROLLER_BUTTON_GUIDE:
+        case PadButton::DpadUp:
+        case PadButton::DpadDown:
+        case PadButton::DpadLeft:
+        case PadButton::DpadRight:
+        case PadButton::Guide:
             return {};
         default:
             break;
     }
-    const bool answers = button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_START;
+    const bool answers = button == PadButton::A || button == PadButton::Start;
     switch (context) {
         case PadContext::NumberEmpty:
             return answers ? PadKeys{{'0', kEnter}, 2, false} : PadKeys{};
@@ -76,6 +80,52 @@ PadKeys TextButton(int button, PadContext context) {
 }
 
 }  // namespace
+
+std::optional<PadButton> StandardGamepadButton(int index) {
+    // Gamepad.buttons of the standard mapping: the four face buttons, the shoulders, the
+    // triggers, Back and Start, the stick presses, the D-pad, the guide button.
+    static constexpr std::array<std::optional<PadButton>, 17> kStandard = {
+        PadButton::A,
+        PadButton::B,
+        PadButton::X,
+        PadButton::Y,
+        PadButton::LeftShoulder,
+        PadButton::RightShoulder,
+        std::nullopt,
+        std::nullopt,
+        PadButton::Back,
+        PadButton::Start,
+        PadButton::LeftStick,
+        PadButton::RightStick,
+        PadButton::DpadUp,
+        PadButton::DpadDown,
+        PadButton::DpadLeft,
+        PadButton::DpadRight,
+        PadButton::Guide,
+    };
+    if (index < 0 || index >= static_cast<int>(kStandard.size())) {
+        return std::nullopt;
+    }
+    return kStandard[static_cast<size_t>(index)];
+}
+
+std::optional<PadAxis> StandardGamepadAxis(int index) {
+    // Gamepad.axes: the left stick's x and y, then the right stick's.
+    static constexpr std::array<PadAxis, 4> kStandard = {PadAxis::LeftX, PadAxis::LeftY,
+                                                         PadAxis::RightX, PadAxis::RightY};
+    if (index < 0 || index >= static_cast<int>(kStandard.size())) {
+        return std::nullopt;
+    }
+    return kStandard[static_cast<size_t>(index)];
+}
+
+int16_t StandardAxisValue(double position) {
+    if (!(position == position)) {
+        return 0;  // NaN: a pad that reports nothing sensible stays in the middle
+    }
+    const double clamped = std::clamp(position, -1.0, 1.0);
+    return static_cast<int16_t>(std::lround(clamped < 0 ? clamped * 32768.0 : clamped * 32767.0));
+}
 
 PadContext PadContextOf(bool graphicsShown, ConsoleWait wait) {
     if (graphicsShown) {
@@ -127,7 +177,7 @@ PadKeys GamepadMap::Steer(PadContext context) {
 PadKeys GamepadMap::Handle(const PadEvent& event, PadContext context) {
     switch (event.kind) {
         case PadEvent::Kind::Axis: {
-            if (event.control != SDL_CONTROLLER_AXIS_LEFTX) {
+            if (event.control != static_cast<int>(PadAxis::LeftX)) {
                 return {};
             }
             const int value = event.value;
@@ -143,29 +193,29 @@ PadKeys GamepadMap::Handle(const PadEvent& event, PadContext context) {
         case PadEvent::Kind::ButtonDown:
         case PadEvent::Kind::ButtonUp: {
             const bool down = event.kind == PadEvent::Kind::ButtonDown;
+            const auto button = static_cast<PadButton>(event.control);
             PadKeys keys;
-            if (event.control == SDL_CONTROLLER_BUTTON_DPAD_LEFT ||
-                event.control == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
-                const bool left = event.control == SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+            if (button == PadButton::DpadLeft || button == PadButton::DpadRight) {
+                const bool left = button == PadButton::DpadLeft;
                 (left ? dpadLeft_ : dpadRight_) = down;
                 if (down) {
                     dpadLatest_ = left ? Direction::Left : Direction::Right;
                 }
                 keys = Steer(context);
             }
-            if (!down || event.control == SDL_CONTROLLER_BUTTON_GUIDE) {
+            if (!down || button == PadButton::Guide) {
                 return keys;
             }
             if (context == PadContext::Paused) {
                 return PauseKey();
             }
             if (context != PadContext::Play) {
-                return TextButton(event.control, context);
+                return TextButton(button, context);
             }
             if (keys.count != 0) {
                 return keys;
             }
-            keys = PlayButton(event.control);
+            keys = PlayButton(button);
             if (keys.count == 1 && keys.codes[0] == kStop) {
                 told_ = Direction::Middle;  // a held direction goes on only once pushed anew
             }

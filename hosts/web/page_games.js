@@ -1,0 +1,267 @@
+// Games kept and shared. Every game the page plays is recorded in the recordings' own format
+// (the program writes it to /game.rec of its file system); at the end it can be downloaded as a
+// .rec file or sent as a link that holds it, compressed, in the address's fragment
+// (#rec=...). A link like that, or a .rec file opened or dropped onto the page, replays its
+// game: the program reads it with its own reader, so a bad one gets the reader's message and
+// nothing is played. The best games stay in localStorage.
+(function () {
+    var page = Module.brakmorPage;
+    var kGameFile = '/game.rec';
+    var kReplayFile = '/replay.rec';
+    var kPendingReplay = 'brakmor.replay';  // sessionStorage: a file to replay after a reload
+    var kBestGames = 'brakmor.best';
+    var kBestKept = 10;
+    var kLargestFile = 4 << 20;  // what sessionStorage holds comfortably, far above any game
+
+    // --- Bytes, base64url and compression ----------------------------------------------------
+    function toBase64Url(bytes) {
+        var text = '';
+        for (var i = 0; i < bytes.length; i += 0x8000) {
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    }
+
+    function fromBase64Url(text) {
+        var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));  // throws on a bad one
+        var bytes = new Uint8Array(binary.length);
+        for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes;
+    }
+
+    // Through the browser's own zlib streams: the format's checksum catches a damaged link.
+    function transform(bytes, stream) {
+        var result = new Response(new Blob([bytes]).stream().pipeThrough(stream));
+        return result.arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
+    }
+    function compress(bytes) { return transform(bytes, new CompressionStream('deflate')); }
+    function decompress(bytes) { return transform(bytes, new DecompressionStream('deflate')); }
+
+    function shareLink(recordingBytes) {
+        return compress(recordingBytes).then(function (packed) {
+            return location.origin + location.pathname + '#rec=' + toBase64Url(packed);
+        });
+    }
+
+    // --- What this visit plays ---------------------------------------------------------------
+    // A link's recording, a file left by the last visit, or a new game.
+    var replay = null;  // { name, bytes: a promise of the file's bytes }
+    var linked = /^#rec=(.*)$/.exec(location.hash);
+    if (linked) {
+        replay = {
+            name: 'Link',
+            bytes: Promise.resolve().then(function () {
+                return decompress(fromBase64Url(linked[1]));
+            }),
+        };
+    } else {
+        try {
+            var pending = JSON.parse(sessionStorage.getItem(kPendingReplay) || 'null');
+            sessionStorage.removeItem(kPendingReplay);
+            if (pending && typeof pending.name === 'string' && typeof pending.data === 'string') {
+                replay = { name: pending.name, bytes: Promise.resolve(fromBase64Url(pending.data)) };
+            }
+        } catch (error) {
+            replay = null;  // no storage, or nothing readable kept: a new game
+        }
+    }
+
+    // The address's query becomes the program's first arguments (only the browser tests use
+    // them); then where the game is recorded, and what to replay.
+    var args = [];
+    new URLSearchParams(window.location.search).forEach(function (value, name) {
+        args.push(name, value);
+    });
+    args.push('record', kGameFile);  // not while a replay plays, but in any game after it
+    if (replay) args.push('replay', kReplayFile, 'replay-name', replay.name);
+    Module.arguments = args;
+
+    // The program starts once the recording to replay is in its file system. A link that does
+    // not unpack is no recording at all: its message shows and the program does not start.
+    var replayBytes = null;
+    Module.preRun = (Module.preRun || []).concat(function () {
+        if (!replay) return;
+        addRunDependency('brakmor-replay');
+        replay.bytes.then(function (bytes) {
+            replayBytes = bytes;
+            FS.writeFile(kReplayFile, bytes);
+            removeRunDependency('brakmor-replay');
+        }, function () {
+            // Cut short, changed on the way (the zlib checksum), or not base64 at all.
+            page.write('Link: damaged, no recording in it\n', true);
+            page.ended(2, null);
+        });
+    });
+
+    // --- After a game ------------------------------------------------------------------------
+    var finished = null;  // { bytes, name } of the game just played or replayed
+
+    function recordedBytes() {
+        if (replayBytes) return replayBytes;
+        try {
+            return FS.readFile(kGameFile);
+        } catch (error) {
+            return null;  // ended at the prompt: no game was begun
+        }
+    }
+
+    function fileName() {
+        var now = new Date();
+        function two(n) { return (n < 10 ? '0' : '') + n; }
+        return 'brakmor-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
+            two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) + '.rec';
+    }
+
+    // "Nochmal spielen" after a replay plays a new game, and the address no longer holds the
+    // recording.
+    page.on('again', function () {
+        if (replay) history.replaceState(null, '', location.pathname + location.search);
+        replay = null;
+        replayBytes = null;
+        finished = null;
+        document.getElementById('share-line').hidden = true;
+    });
+
+    page.on('ended', function (end) {
+        var bytes = recordedBytes();
+        var ok = bytes && bytes.length > 0 && end.status === 0;
+        document.getElementById('save-recording').hidden = !ok;
+        document.getElementById('share-link').hidden = !ok;
+        if (!ok) return;
+        finished = { bytes: bytes, name: replay ? replay.name : fileName() };
+        if (replay || !end.state) return;
+        var place = keepIfBest(bytes, end.state);
+        var result = document.getElementById('result');
+        if (place === 1) result.textContent += '\nNeue Bestleistung!';
+        else if (place > 1) result.textContent += '\nPlatz ' + place + ' der besten Spiele.';
+    });
+
+    document.getElementById('save-recording').addEventListener('click', function () {
+        if (!finished) return;
+        var link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([finished.bytes], { type: 'text/plain' }));
+        link.download = /\.rec$/.test(finished.name) ? finished.name : fileName();
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        window.setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    });
+
+    document.getElementById('share-link').addEventListener('click', function () {
+        if (!finished) return;
+        shareLink(finished.bytes).then(function (url) {
+            var field = document.getElementById('share-url');
+            field.value = url;
+            document.getElementById('share-line').hidden = false;
+            field.focus();
+            field.select();
+            // A phone's own way to send it, else the clipboard; the field shows it either way.
+            if (navigator.share) {
+                navigator.share({ title: 'Brakmor', text: 'Ein Spiel Brakmor', url: url })
+                    .catch(function () {});
+            } else if (navigator.clipboard) {
+                navigator.clipboard.writeText(url).catch(function () {});
+            }
+        });
+    });
+
+    // --- Best games --------------------------------------------------------------------------
+    function bestGames() {
+        try {
+            var games = JSON.parse(localStorage.getItem(kBestGames) || '[]');
+            return Array.isArray(games) ? games.filter(function (game) {
+                return game && typeof game.score === 'number' && typeof game.rec === 'string';
+            }) : [];
+        } catch (error) {
+            return [];
+        }
+    }
+
+    // Keeps a finished game among the best ten, as the desktop keeps its table: the points,
+    // won or lost, the accelerator, the date and the recording. Returns its place, or 0.
+    function keepIfBest(bytes, state) {
+        var game = { score: state.score, won: state.score >= 10000,
+                     accelerator: state.accelerator, date: new Date().toISOString(),
+                     rec: toBase64Url(bytes) };
+        var games = bestGames();
+        games.push(game);
+        // A new game goes below older ones of the same points.
+        games.sort(function (a, b) { return b.score - a.score; });
+        games = games.slice(0, kBestKept);
+        var place = games.indexOf(game) + 1;
+        try {
+            localStorage.setItem(kBestGames, JSON.stringify(games));
+        } catch (error) {
+            return 0;  // not kept
+        }
+        showBestGames();
+        return place;
+    }
+
+    function showBestGames() {
+        var list = document.getElementById('best-list');
+        list.textContent = '';
+        bestGames().forEach(function (game) {
+            var item = document.createElement('li');
+            var date = new Date(game.date);
+            item.textContent = game.score + ' Punkte, ' + (game.won ? 'gewonnen' : 'verloren') +
+                (typeof game.accelerator === 'number' ? ', Beschleuniger ' + game.accelerator : '') +
+                (isNaN(date) ? '' : ', ' + date.toLocaleDateString('de-DE'));
+            var watch = document.createElement('button');
+            watch.type = 'button';
+            watch.textContent = 'ansehen';
+            watch.addEventListener('click', function () {
+                replayAfterReload('bestes-spiel.rec', fromBase64Url(game.rec));
+            });
+            item.appendChild(watch);
+            list.appendChild(item);
+        });
+        document.getElementById('best').hidden = list.childElementCount === 0;
+    }
+    showBestGames();
+
+    // --- A file opened or dropped ------------------------------------------------------------
+    function replayAfterReload(name, bytes) {
+        try {
+            sessionStorage.setItem(kPendingReplay,
+                                   JSON.stringify({ name: name, data: toBase64Url(bytes) }));
+        } catch (error) {
+            page.write(name + ': cannot be kept for the replay (' + error.message + ')\n', true);
+            return;
+        }
+        // Without the address's query: a test's keys are no part of the game replayed.
+        history.replaceState(null, '', location.pathname);
+        location.reload();
+    }
+
+    function replayFile(file) {
+        // Only the name, never a path, goes into the reader's messages.
+        var name = String(file.name || 'Aufnahme').replace(/[\/\\]/g, '_');
+        if (file.size > kLargestFile) {
+            page.write(name + ': larger than 4 MiB, too large for a recording\n', true);
+            return;
+        }
+        file.arrayBuffer().then(function (buffer) {
+            replayAfterReload(name, new Uint8Array(buffer));
+        });
+    }
+
+    document.getElementById('open-recording').addEventListener('change', function (event) {
+        if (event.target.files.length > 0) replayFile(event.target.files[0]);
+    });
+    document.addEventListener('dragover', function (event) {
+        event.preventDefault();
+        document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', function () {
+        document.body.classList.remove('dragging');
+    });
+    document.addEventListener('drop', function (event) {
+        event.preventDefault();
+        document.body.classList.remove('dragging');
+        var files = event.dataTransfer && event.dataTransfer.files;
+        if (files && files.length > 0) replayFile(files[0]);
+    });
+
+    page.games = { shareLink: shareLink, bestGames: bestGames, replaying: !!replay };
+})();
