@@ -58,8 +58,15 @@ TEST(TranslateKeyDown, GivesThePcCodesOfEachKey) {
         {"left", SDLK_LEFT, KMOD_NONE, false, Extended(75)},
         {"delete", SDLK_DELETE, KMOD_NONE, false, Extended(83)},
         {"f2", SDLK_F2, KMOD_NONE, false, Extended(60)},
-        {"f10", SDLK_F10, KMOD_NONE, false, Extended(68)},
-        {"f11", SDLK_F11, KMOD_NONE, false, Extended(133)},
+        {"f8", SDLK_F8, KMOD_NONE, false, Extended(66)},
+        {"ctrl f10", SDLK_F10, KMOD_LCTRL, false, Extended(68)},
+        {"ctrl f11", SDLK_F11, KMOD_LCTRL, false, Extended(133)},
+        // The sound controls are the host's: a held volume key goes on stepping, mute does not.
+        {"f9", SDLK_F9, KMOD_NONE, false, {Kind::Quieter}},
+        {"held f9", SDLK_F9, KMOD_NONE, true, {Kind::Quieter}},
+        {"f10", SDLK_F10, KMOD_LSHIFT, false, {Kind::Louder}},
+        {"f11", SDLK_F11, KMOD_NONE, false, {Kind::ToggleMute}},
+        {"held f11", SDLK_F11, KMOD_NONE, true, {}},
         {"held right repeats", SDLK_RIGHT, KMOD_NONE, true, Extended(77)},
         // The keypad is the cursor block with Num Lock off; with it on, text brings digits.
         {"keypad 8, num lock off", SDLK_KP_8, KMOD_NONE, false, Extended(72)},

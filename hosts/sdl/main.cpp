@@ -2,7 +2,11 @@
 // the program; its exit status is the program's. --help prints the options and the controls
 // and ends with 0. Options record a game or play one back; a recording that cannot be read or
 // written is reported before the window opens, and so is a pace it cannot use; both end with 2.
-// Every other argument is ignored.
+// Every other argument is ignored. The window opens as the player's settings file says, and
+// every finished game is kept in the recordings of the best games when it makes their table
+// (player_session.h); --scores prints that table, --replay-best N plays one of its games.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -18,6 +22,8 @@
 #include "game/program.h"
 #include "game/recording.h"
 #include "game/state_json.h"
+#include "hosts/player/player_files.h"
+#include "hosts/sdl/player_session.h"
 #include "hosts/sdl/sdl_host.h"
 
 namespace {
@@ -31,6 +37,10 @@ constexpr const char* kControls =
     "  w                 stop\n"
     "  Enter             fire\n"
     "  Esc               give up\n"
+    "  in play also: left / right arrow steer, down arrow stops, Space fires, and A, D, W\n"
+    "                    (Shift or Caps Lock) count as a, d, w (extra-keys = no turns these off)\n"
+    "  F9 / F10          volume a step (10 %) down / up\n"
+    "  F11               sound off and on (the music goes on silently)\n"
     "  P, F1, Pause      pause; any key or a click resumes (the key is not typed)\n"
     "  Alt+Enter         fullscreen on and off\n"
     "  PrintScreen, F12  screenshot\n"
@@ -46,7 +56,13 @@ constexpr const char* kControls =
     "  Back / Select                      give up (Esc)\n"
     "  Start                              pause; any button resumes\n"
     "  at the prompt: A or Start          standard speed (0 and Enter)\n"
-    "  mission text and result: any button goes on (Enter)\n";
+    "  mission text and result: any button goes on (Enter)\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/brakmor/settings.conf (else ~/.config/brakmor/settings.conf)\n"
+    "keeps the window's size, place and display, fullscreen, the volume, mute, the pace and the\n"
+    "extra keys; an option given here counts for this run only. Best games: the ten best\n"
+    "finished games with their recordings in $XDG_DATA_HOME/brakmor/games (else\n"
+    "~/.local/share/brakmor/games).\n";
 
 constexpr int kUsageError = 2;
 // The game ended with 0, but an output asked for (its recording, --state) could not be written.
@@ -102,6 +118,23 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Validator(CheckTicksPerSecond, ""))
         ->type_name("N");
+    std::optional<int> volume;
+    app.add_option("--volume", volume, "The speaker's volume for this run, 0 to 100 per cent")
+        ->check(CLI::Range(0, 100))
+        ->type_name("N");
+    bool mute = false;
+    app.add_flag("--mute", mute, "Start with the sound off (F11 turns it on)");
+    bool printScores = false;
+    auto* scoresOption =
+        app.add_flag("--scores", printScores, "Print the table of the ten best games and end");
+    std::optional<int> replayBest;
+    app.add_option("--replay-best", replayBest,
+                   "Play back the N-th game of the best games' table (1 is the best)")
+        ->check(CLI::Range(1, static_cast<int>(brakmor::kBestGamesKept)))
+        ->type_name("N")
+        ->excludes(scoresOption)
+        ->excludes("--replay")
+        ->excludes(recordOption);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -117,6 +150,27 @@ int main(int argc, char** argv) {
                      extra.c_str());
     }
     options.seed = seed;
+    const brakmor::Environment environment = brakmor::ProcessEnvironment();
+    brakmor::BestGamesFolder bestGames(brakmor::GamesFolderPath(environment));
+    if (printScores || replayBest) {
+        if (!bestGames.available()) {
+            std::fprintf(stderr, "brakmor: no home folder (HOME) to keep the best games in\n");
+            return 2;
+        }
+        const brakmor::BestGamesTable table = bestGames.Load();
+        if (printScores) {
+            std::fputs(brakmor::ScoresText(table, bestGames.folder()).c_str(), stdout);
+            return 0;
+        }
+        if (static_cast<size_t>(*replayBest) > table.games.size()) {
+            std::fprintf(stderr, "brakmor: the best games' table has no game %d (it holds %zu)\n",
+                         *replayBest, table.games.size());
+            return 2;
+        }
+        replayPath =
+            (bestGames.folder() / table.games[static_cast<size_t>(*replayBest - 1)].recording)
+                .string();
+    }
     std::optional<brakmor::Recording> replay;
     if (!replayPath.empty()) {
         try {
@@ -140,10 +194,33 @@ int main(int argc, char** argv) {
         }
         options.recorder = &recorder.emplace(recordPath);
     }
+    // The settings as the file has them; an option on the command line counts for this run.
+    brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
+    brakmor::PlayerSettings runSettings = settingsStore.saved();
+    if (volume) {
+        runSettings.volume = *volume;
+    }
+    if (mute) {
+        runSettings.muted = true;
+    }
+    if (app.count("--ticks-per-second") == 0 && !replay) {
+        options.ticksPerSecond = runSettings.ticksPerSecond;
+    }
+    // Every game played (not one watched) is recorded for the best games' table, where it has
+    // no recording of the player's to be copied from.
+    std::optional<std::filesystem::path> bestRecordingPath;
+    if (!replay && bestGames.available()) {
+        bestRecordingPath = recordPath.empty()
+                                ? bestGames.NewRecordingPath()
+                                : std::optional(std::filesystem::absolute(recordPath));
+        if (bestRecordingPath && recordPath.empty()) {
+            options.recorder = &recorder.emplace(*bestRecordingPath);
+        }
+    }
 
     std::unique_ptr<brakmor::SdlHost> host;
     try {
-        host = std::make_unique<brakmor::SdlHost>();
+        host = std::make_unique<brakmor::SdlHost>(runSettings);
     } catch (const brakmor::SdlHostError& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());
         const char* x11 = std::getenv("DISPLAY");
@@ -161,29 +238,71 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
+    // What the player changes is saved at once; what an option chose for the run is not.
+    const brakmor::SoundLevel startSound{runSettings.volume, runSettings.muted};
+    const auto saveSettings = [&] {
+        brakmor::PlayerSettings now = settingsStore.saved();
+        const brakmor::PlayerSettings file = now;
+        host->SaveCurrent(now);
+        if (brakmor::SoundLevel{now.volume, now.muted} == startSound) {
+            now.volume = file.volume;
+            now.muted = file.muted;
+        }
+        settingsStore.Save(now);
+    };
+    host->onPlayerChange = saveSettings;
     try {
         // The machine is large and lives on the heap; it goes before the host it runs on.
         auto machine = std::make_unique<brakmor::Machine>(*host);
+        bool finished = false;
+        host->onGraphicsClosed = [&] {
+            finished = true;
+            if (!bestRecordingPath || (recorder && recorder->failed())) {
+                return;
+            }
+            const int place =
+                bestGames.Finish(machine->game, brakmor::LocalDateNow(), *bestRecordingPath);
+            if (place != 0) {
+                host->KeepResultNote(brakmor::PlaceNote(place));
+            }
+        };
         const int status = brakmor::RunBrakmor(*machine, options);
+        if (!finished) {
+            bestGames.Abandon();
+        }
+        saveSettings();
+        int ending = status;
         if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
                            std::fflush(stdout) != 0)) {
             std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
             if (status == 0)
-                return kOutputFailed;
+                ending = kOutputFailed;
         }
         if (recorder && !recorder->begun()) {
-            std::fprintf(stderr,
-                         "brakmor: nothing recorded to %s: the game ended before its first tick, "
-                         "and the path is as it was\n",
-                         recordPath.c_str());
+            if (!recordPath.empty()) {
+                std::fprintf(stderr,
+                             "brakmor: nothing recorded to %s: the game ended before its first "
+                             "tick, and the path is as it was\n",
+                             recordPath.c_str());
+            }
         } else if (recorder && recorder->failed()) {
             std::fprintf(stderr, "brakmor: writing the recording %s failed: %s\n",
-                         recordPath.c_str(), recorder->failure().c_str());
-            // A game that ended well but whose recording was lost does not end with 0.
-            if (status == 0)
-                return kOutputFailed;
+                         recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str(),
+                         recorder->failure().c_str());
+            // A game that ended well but whose recording was lost does not end with 0; the
+            // best games' own recording is no output the player asked for.
+            if (status == 0 && !recordPath.empty())
+                ending = kOutputFailed;
         }
-        return status;
+        // An error report on standard output is lost on a desktop that started the game from
+        // its menu: shown in the window too, unless a terminal shows it already.
+        constexpr int kBreakStatus = 255;
+        if (status != 0 && status != kBreakStatus && !host->reportWritten().empty() &&
+            ::isatty(STDOUT_FILENO) == 0) {
+            host->ShowReport("Brakmor ended with status " + std::to_string(status) + ":\n\n" +
+                             host->reportWritten());
+        }
+        return ending;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());
         return 1;

@@ -57,7 +57,7 @@ void SDLCALL AudioCallback(void* userdata, Uint8* stream, int length) {
 
 }  // namespace
 
-SdlAudio::SdlAudio() {
+SdlAudio::SdlAudio(SoundLevel level) : gain_(GainOf(level)) {
     // ALSA tells standard error about a machine without a sound card by itself; here that is
     // no error but a silent game.
     StandardErrorMuted muted;

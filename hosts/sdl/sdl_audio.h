@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "hosts/player/sound_control.h"
 #include "music/speaker_audio.h"
 
 namespace brakmor {
@@ -24,8 +25,8 @@ std::chrono::nanoseconds UntilNextTickAfterLoss(int64_t samplesSinceTick,
 
 class SdlAudio {
 public:
-    // Opens the default device, or none.
-    SdlAudio();
+    // Opens the default device, or none; its samples start at `level`.
+    explicit SdlAudio(SoundLevel level = {});
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -45,8 +46,15 @@ public:
     // tick and the note it plays, stands still; on release both go on where they stood.
     void Hold(bool held);
 
+    // The player's volume and mute: the gain follows over a few milliseconds, so a change does
+    // not click; the speaker itself, and the tick, go on as ever.
+    void SetLevel(SoundLevel level) { gain_.SetTarget(GainOf(level)); }
+
     // The callback's body.
-    void Fill(float* out, int count) { speaker_.Render(out, count); }
+    void Fill(float* out, int count) {
+        speaker_.Render(out, count);
+        gain_.Apply(out, count);
+    }
     // The callback's end: when its samples were rendered.
     void Filled() { renderedAt_ = std::chrono::steady_clock::now(); }
     // The samples the callback has rendered: the tick's clock. Audio thread only (the tick).
@@ -54,6 +62,7 @@ public:
 
 private:
     SpeakerAudio speaker_;
+    GainRamp gain_;
     uint32_t device_ = 0;
     // Audio thread only, read once the device is closed (which ends that thread).
     int64_t lastTickSample_ = -1;

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
 
+#include "hosts/player/play_keys.h"
 #include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_screenshot.h"
@@ -45,6 +47,14 @@ void SdlEvents::WakeWaits() {
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;  // handled as nothing: the waits look at what they wait for
     SDL_PushEvent(&wake);
+}
+
+void SdlEvents::QueueKey(std::span<const uint8_t> codes) {
+    KeyCodes typed;
+    typed.count = static_cast<int>(std::min<size_t>(codes.size(), 2));
+    std::copy(codes.begin(), codes.begin() + typed.count, typed.codes.begin());
+    const KeyCodes read = TranslatePlayKey(typed, video_.showsGraphics(), extraKeys_);
+    keys_.QueueCodes(std::span(read.codes.data(), static_cast<size_t>(read.count)));
 }
 
 void SdlEvents::QueueBreak() {
@@ -165,17 +175,30 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             }
             switch (action.kind) {
                 case KeyAction::Kind::Codes:
-                    keys_.QueueCodes(
-                        std::span(action.codes.data(), static_cast<size_t>(action.count)));
+                    QueueKey(std::span(action.codes.data(), static_cast<size_t>(action.count)));
                     break;
                 case KeyAction::Kind::Break:
                     keys_.QueueBreak();
                     break;
                 case KeyAction::Kind::ToggleFullscreen:
                     video_.ToggleFullscreen();
+                    if (onFullscreenToggled) {
+                        onFullscreenToggled();
+                    }
                     break;
                 case KeyAction::Kind::Screenshot:
-                    TakeScreenshots(video_);
+                    video_.ShowNote(
+                        RenderNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")),
+                                   NotePlace::Bottom));
+                    break;
+                case KeyAction::Kind::Quieter:
+                case KeyAction::Kind::Louder:
+                case KeyAction::Kind::ToggleMute:
+                    if (onSoundKey) {
+                        onSoundKey(action.kind == KeyAction::Kind::Quieter  ? SoundKey::Quieter
+                                   : action.kind == KeyAction::Kind::Louder ? SoundKey::Louder
+                                                                            : SoundKey::ToggleMute);
+                    }
                     break;
                 case KeyAction::Kind::Pause:
                 case KeyAction::Kind::None:
@@ -191,7 +214,8 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             const char* text = event.text.text;
             size_t length = strnlen(text, sizeof(event.text.text));
             for (char code : Utf8ToCp437(std::string_view(text, length))) {
-                keys_.QueueCode(static_cast<uint8_t>(code));
+                const auto byte = static_cast<uint8_t>(code);
+                QueueKey(std::span(&byte, 1));
             }
             break;
         }

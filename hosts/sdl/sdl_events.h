@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 
+#include "hosts/player/sound_control.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
@@ -48,12 +50,22 @@ public:
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
 
+    // In play the arrows, Space and upper-case a/d/w type the game's own keys
+    // (hosts/player/play_keys.h); on by default.
+    void SetExtraKeys(bool on) { extraKeys_ = on; }
+    // The host's own keys: the sound controls, and a note that the player changed what the
+    // settings keep (the sound, fullscreen).
+    std::function<void(SoundKey)> onSoundKey;
+    std::function<void()> onFullscreenToggled;
+
 private:
     void DrainEvents();
     // Turns the display's going away (sdl_x11.h) into one break.
     void NoteLostDisplay();
     void HandleEvent(const SDL_Event& event);
     void QueueBreak();
+    // A key's codes as the game is to read them: the extras translated in play.
+    void QueueKey(std::span<const uint8_t> codes);
     void HandlePadKeys(const PadKeys& keys);
     PadContext PadContextNow() const;
     bool HasInput() const;
@@ -69,6 +81,7 @@ private:
     bool displayLostSeen_ = false;
     uint32_t removedAudioDevice_ = 0;
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
+    bool extraKeys_ = true;
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;
 };

@@ -8,10 +8,41 @@
 
 namespace brakmor {
 
-SdlHost::SdlHost() {
+SdlHost::SdlHost(const PlayerSettings& start)
+    : video_{clock_, start}, sound_{start.volume, start.muted} {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brakmor");
     // Sound comes up separately: without it the game goes on silently.
-    audio_ = std::make_unique<SdlAudio>();
+    audio_ = std::make_unique<SdlAudio>(sound_);
+    events_.SetExtraKeys(start.extraKeys);
+    events_.onSoundKey = [this](SoundKey key) { HandleSoundKey(key); };
+    events_.onFullscreenToggled = [this] {
+        if (onPlayerChange) {
+            onPlayerChange();
+        }
+    };
+}
+
+void SdlHost::HandleSoundKey(SoundKey key) {
+    sound_ = ApplySoundKey(sound_, key);
+    audio_->SetLevel(sound_);
+    video_.ShowNote(RenderNote(SoundNote(sound_), NotePlace::Top));
+    if (onPlayerChange) {
+        onPlayerChange();
+    }
+}
+
+void SdlHost::SaveCurrent(PlayerSettings& settings) const {
+    video_.SaveWindow(settings);
+    settings.volume = sound_.volume;
+    settings.muted = sound_.muted;
+}
+
+void SdlHost::KeepResultNote(const std::string& text) {
+    video_.KeepNote(RenderNote(text, NotePlace::Result));
+}
+
+bool SdlHost::ShowReport(const std::string& text) {
+    return video_.ShowMessage("Brakmor: Fehler", text);
 }
 
 SdlHost::~SdlHost() {
@@ -25,10 +56,27 @@ void SdlHost::AttachVideo(const Video& video) {
 }
 
 void SdlHost::Present() {
+    WatchScreenMode();
     video_.Present();
 }
 
+void SdlHost::WatchScreenMode() {
+    const Video* video = video_.shownVideo();
+    if (video == nullptr || graphicsClosed_) {
+        return;
+    }
+    const bool graphics = video->mode == VideoMode::Graphics;
+    if (sawGraphics_ && !graphics) {
+        graphicsClosed_ = true;
+        if (onGraphicsClosed) {
+            onGraphicsClosed();
+        }
+    }
+    sawGraphics_ = sawGraphics_ || graphics;
+}
+
 void SdlHost::PumpInput(InputSink& sink) {
+    WatchScreenMode();
     events_.PumpInput(sink);
     KeepTickOffLostDevice();
     if (pause_.wanted()) {
@@ -41,6 +89,7 @@ void SdlHost::WaitForInput(int64_t timeoutMicros) {
     if (pause_.ending()) {
         return;
     }
+    WatchScreenMode();
     events_.WaitForInput(timeoutMicros);
     KeepTickOffLostDevice();
     HoldWhilePaused();
@@ -86,10 +135,20 @@ TimeOfDay SdlHost::LocalTime() {
 
 void SdlHost::WriteStdout(std::string_view bytes) {
     WriteAll(STDOUT_FILENO, bytes);
+    KeepReport(bytes);
 }
 
 void SdlHost::WriteStderr(std::string_view bytes) {
     WriteAll(STDERR_FILENO, bytes);
+    KeepReport(bytes);
+}
+
+void SdlHost::KeepReport(std::string_view bytes) {
+    constexpr size_t kKept = 4096;
+    reportWritten_.append(bytes.substr(bytes.size() > kKept ? bytes.size() - kKept : 0));
+    if (reportWritten_.size() > kKept) {
+        reportWritten_.erase(0, reportWritten_.size() - kKept);
+    }
 }
 
 void SdlHost::InstallBreakHandlers() {

@@ -21,7 +21,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "hosts/player/settings.h"
+#include "hosts/player/sound_control.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_events.h"
@@ -34,7 +37,8 @@ namespace brakmor {
 
 class SdlHost final : public Host, private PauseHold {
 public:
-    SdlHost();
+    // The window, the sound and the keys start as the player left them (`start`).
+    explicit SdlHost(const PlayerSettings& start = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -61,8 +65,28 @@ public:
     void StartPeriodicTick(std::function<void()> tick) override;
     void StopPeriodicTick() override;
 
+    // What the player changes with the host's own keys (F9, F10, F11, Alt+Enter), after the
+    // change; game thread.
+    std::function<void()> onPlayerChange;
+    // The game's graphics screen has closed: the game came to its end (a game broken off
+    // never closes it). Game thread, once.
+    std::function<void()> onGraphicsClosed;
+    // The settings as the player has them now: the window, fullscreen and the sound.
+    void SaveCurrent(PlayerSettings& settings) const;
+    // The line that stays on the result screen, below the game's own (code page 437).
+    void KeepResultNote(const std::string& text);
+    // What the program wrote to standard output and standard error (the last 4 KiB): an error
+    // report, or the graphics library's message.
+    const std::string& reportWritten() const { return reportWritten_; }
+    // Shows `text` in a message box over the window and waits until it is closed; false if
+    // there is none to be had.
+    bool ShowReport(const std::string& text);
+
 private:
     void HoldWhilePaused();
+    void HandleSoundKey(SoundKey key);
+    void WatchScreenMode();
+    void KeepReport(std::string_view bytes);
     void KeepTickOffLostDevice();
     // PauseHold: on the monotonic clock, waiting on the window system's events.
     int64_t HostMicros() override { return clock_.NowMicros(); }
@@ -80,6 +104,10 @@ private:
     PeriodicTick tick_;
     std::function<void()> tickOnDevice_;  // the tick while the sound device clocks it
     HostPause& pause_ = events_.pause();
+    SoundLevel sound_;
+    std::string reportWritten_;
+    bool sawGraphics_ = false;
+    bool graphicsClosed_ = false;
 };
 
 }  // namespace brakmor

@@ -71,6 +71,13 @@ KeyAction TranslateKeyDown(SDL_Keycode key, uint16_t modifiers, bool repeat) {
     if (key == SDLK_PAUSE || (!ctrl && !alt && (key == SDLK_p || key == SDLK_F1))) {
         return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Pause};
     }
+    // The sound controls: function keys the game has no use for, held down to go on stepping.
+    if (!ctrl && !alt && (key == SDLK_F9 || key == SDLK_F10)) {
+        return {key == SDLK_F9 ? KeyAction::Kind::Quieter : KeyAction::Kind::Louder};
+    }
+    if (!ctrl && !alt && key == SDLK_F11) {
+        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::ToggleMute};
+    }
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
         return Code(static_cast<uint8_t>(key - SDLK_a + 1));  // no text comes for these
     }

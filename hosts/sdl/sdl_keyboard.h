@@ -15,7 +15,7 @@ namespace brakmor {
 
 struct KeyAction {
     // None for a printable key too: text input brings it. Codes: `count` of them. Screenshot:
-    // PrintScreen or F12.
+    // PrintScreen or F12. Quieter, Louder, ToggleMute: F9, F10, F11.
     using Kind = KeyCommand;
     Kind kind = Kind::None;
     std::array<uint8_t, 2> codes{};

@@ -16,6 +16,7 @@
 #include "display/screen_image.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_video.h"
+#include "runtime/cp437.h"
 
 namespace brakmor {
 namespace {
@@ -112,7 +113,23 @@ std::string SaveScreenshots(const std::filesystem::path& folder, const std::stri
     return cannot + "every name for " + stem + " is taken\n";
 }
 
-void TakeScreenshots(SdlVideo& video) {
+std::string ScreenshotNote(const std::string& line, const char* home) {
+    constexpr std::string_view kSaved = "brakmor: screenshot saved: ";
+    const size_t saved = line.find(kSaved);
+    if (saved == std::string::npos) {
+        return "Kein Bildschirmfoto gespeichert (siehe Fehlerausgabe)";
+    }
+    const size_t from = saved + kSaved.size();
+    const std::string first = line.substr(from, line.find_first_of(" \n", from) - from);
+    std::string folder = std::filesystem::path(first).parent_path().string() + "/";
+    const std::string homeFolder = home != nullptr ? std::string(home) : std::string();
+    if (!homeFolder.empty() && folder.starts_with(homeFolder + "/")) {
+        folder = "~" + folder.substr(homeFolder.size());
+    }
+    return Utf8ToCp437("Bildschirmfoto in " + folder);
+}
+
+std::string TakeScreenshots(SdlVideo& video) {
     std::vector<ScreenPicture> pictures(2);
     ScreenPicture& native = pictures[0];
     native.width = kScreenWidth;
@@ -138,10 +155,12 @@ void TakeScreenshots(SdlVideo& video) {
     const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
-    WriteAll(STDERR_FILENO,
-             unread + SaveScreenshots(
-                          ScreenshotFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME")),
-                          ScreenshotStem(local), pictures));
+    const std::string line =
+        unread +
+        SaveScreenshots(ScreenshotFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME")),
+                        ScreenshotStem(local), pictures);
+    WriteAll(STDERR_FILENO, line);
+    return line;
 }
 
 }  // namespace brakmor

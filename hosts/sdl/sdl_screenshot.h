@@ -38,7 +38,11 @@ std::string SaveScreenshots(const std::filesystem::path& folder, const std::stri
                             std::span<const ScreenPicture> pictures);
 
 // The key's work: both pictures of what `video` shows now, saved, and the line written to
-// standard error.
-void TakeScreenshots(SdlVideo& video);
+// standard error, which is returned.
+std::string TakeScreenshots(SdlVideo& video);
+
+// What the window shows for a second after the key, in code page 437: the folder the pictures
+// went to (the home folder as ~), or that they could not be saved.
+std::string ScreenshotNote(const std::string& line, const char* home);
 
 }  // namespace brakmor

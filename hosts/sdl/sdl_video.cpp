@@ -14,6 +14,7 @@
 
 #include "display/pause_picture.h"
 #include "display/screen_image.h"
+#include "hosts/player/window_place.h"
 #include "hosts/sdl/sdl_x11.h"
 
 namespace brakmor {
@@ -154,7 +155,7 @@ PicturePlacement PlacePicture(int windowWidth, int windowHeight) {
 
 // --- The window -----------------------------------------------------------------------------
 
-SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
+SdlVideo::SdlVideo(const MonotonicClock& clock, const PlayerSettings& start) : clock_(clock) {
     // Our own handlers turn signals into breaks; a renderer must not wait for vsync; a window
     // surface must be plain memory, not an OpenGL texture that a software rasteriser draws.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -184,7 +185,7 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
         }
     }
 
-    OpenWindow();
+    OpenWindow(start);
     if (window_ == nullptr || (surface_ == nullptr && texture_ == nullptr)) {
         std::string message = std::string("cannot open a window: ") + SDL_GetError();
         DestroyRenderer();
@@ -199,6 +200,12 @@ SdlVideo::SdlVideo(const MonotonicClock& clock) : clock_(clock) {
     const SDL_Rect displays = DisplaysBox();
     SDL_SetWindowMaximumSize(window_, std::max(displays.w, kMinimumWidth),
                              std::max(displays.h, kMinimumHeight));
+    NoteWindowed();
+    placedByPlayer_ = start.windowPosition.has_value();
+    sizedByPlayer_ = start.windowWidth.has_value();
+    if (start.fullscreen) {
+        ToggleFullscreen();
+    }
     UpdateRefreshRate();
 }
 
@@ -214,20 +221,43 @@ SdlVideo::~SdlVideo() {
     SDL_Quit();
 }
 
-void SdlVideo::OpenWindow() {
+void SdlVideo::OpenWindow(const PlayerSettings& start) {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    std::vector<ScreenArea> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) {
+            usable = {};
+        }
+        displays.push_back({usable.x, usable.y, usable.w, usable.h});
+    }
+    const int home = start.display >= 0 && static_cast<size_t>(start.display) < displays.size()
+                         ? start.display
+                         : 0;
+    if (!displays.empty() && displays[static_cast<size_t>(home)].width > 0 &&
+        displays[static_cast<size_t>(home)].height > 0) {
         // Leave room for the window frame on a small desktop.
-        int fitWidth = std::min(usable.w * 9 / 10,
-                                usable.h * 9 / 10 * kDisplayAspectWidth / kDisplayAspectHeight);
+        const ScreenArea& usable = displays[static_cast<size_t>(home)];
+        int fitWidth =
+            std::min(usable.width * 9 / 10,
+                     usable.height * 9 / 10 * kDisplayAspectWidth / kDisplayAspectHeight);
         width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
         height = width * kDisplayAspectHeight / kDisplayAspectWidth;
     }
+    // Where the player left it, unless that is off every screen now.
+    const WindowPlacement placement = PlaceWindow(start, displays, width, height);
+    width = std::max(placement.width, kMinimumWidth);
+    height = std::max(placement.height, kMinimumHeight);
+    const int x = placement.position
+                      ? placement.position->x
+                      : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(placement.display));
+    const int y = placement.position
+                      ? placement.position->y
+                      : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(placement.display));
     auto create = [&] {
-        window_ = SDL_CreateWindow(kRunningTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(kRunningTitle, x, y, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         return window_ != nullptr;
     };
     if (!create()) {
@@ -329,8 +359,15 @@ void SdlVideo::UpdateRefreshRate() {
 
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MOVED:
+            if (!fullscreen() && windowedPosition_ &&
+                (event.data1 != windowedPosition_->x || event.data2 != windowedPosition_->y)) {
+                placedByPlayer_ = true;
+            }
+            NoteWindowed();
+            UpdateRefreshRate();
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             UpdateRefreshRate();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -339,6 +376,7 @@ void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
+            NoteWindowed();
             shown_.Invalidate();
             break;
         default:
@@ -361,8 +399,72 @@ void SdlVideo::HandleRenderEvent(uint32_t type) {
     shown_.Invalidate();
 }
 
+bool SdlVideo::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlVideo::NoteWindowed() {
+    // Maximised or fullscreen, the window's size is the screen's, not the one to come back to.
+    if ((SDL_GetWindowFlags(window_) &
+         (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (windowedWidth_ != 0 && (width != windowedWidth_ || height != windowedHeight_)) {
+        sizedByPlayer_ = true;
+    }
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    WindowPosition at;
+    SDL_GetWindowPosition(window_, &at.x, &at.y);
+    windowedPosition_ = at;
+}
+
+void SdlVideo::SaveWindow(PlayerSettings& settings) const {
+    // A window the player never sized fits the desktop it opens on next time.
+    if (sizedByPlayer_ && windowedWidth_ > 0 && windowedHeight_ > 0) {
+        settings.windowWidth =
+            std::clamp(windowedWidth_, kMinSettingsWindowWidth, kMaxSettingsWindowSide);
+        settings.windowHeight =
+            std::clamp(windowedHeight_, kMinSettingsWindowHeight, kMaxSettingsWindowSide);
+    }
+    // A window the player never moved opens centred again.
+    if (placedByPlayer_ && windowedPosition_) {
+        settings.windowPosition = windowedPosition_;
+    }
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    settings.display = std::clamp(display, 0, kMaxSettingsDisplay);
+    settings.fullscreen = fullscreen();
+}
+
+bool SdlVideo::ShowMessage(const char* title, const std::string& text) {
+    // Enter closes it as well as Esc: the key that ended the line at the prompt, say.
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_ERROR, window_, title, text.c_str(), 1, &ok, nullptr};
+    int pressed = 0;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
+void SdlVideo::ShowNote(NoteBox note) {
+    notes_.Show(std::move(note), clock_.NowMicros());
+    cadence_.DueNow();  // shown at once
+}
+
+void SdlVideo::KeepNote(NoteBox note) {
+    // Two rows below where the text screen's cursor stands: under the lines just written.
+    if (video_ != nullptr) {
+        const int row = std::min(video_->text.cursorRow + 2, kTextRows);
+        note.top = (row - 1) * kTextCellHeight;
+    }
+    notes_.Keep(std::move(note));
+}
+
 void SdlVideo::ToggleFullscreen() {
-    bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    bool fullscreen = this->fullscreen();
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     shown_.Invalidate();
@@ -384,11 +486,18 @@ bool SdlVideo::CursorShows() const {
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {
-    return shown_.Changed(video_, CursorNow(now));
+    const auto notesChange = notes_.NextChange();
+    return shown_.Changed(video_, CursorNow(now)) || notes_.version() != shownNotes_ ||
+           (notesChange && now >= *notesChange);
 }
 
 int64_t SdlVideo::NextFrameMicros(int64_t now) const {
-    return cadence_.NextFrameMicros(now, FrameWanted(now), CursorShows());
+    int64_t next = cadence_.NextFrameMicros(now, FrameWanted(now), CursorShows());
+    if (const auto notesChange = notes_.NextChange()) {
+        // A note goes: a frame then, at the display's cadence.
+        next = std::min(next, cadence_.NextFrameMicros(*notesChange, true, false));
+    }
+    return next;
 }
 
 void SdlVideo::Present() {
@@ -397,9 +506,13 @@ void SdlVideo::Present() {
         return;
     }
     const CursorMark cursor = CursorNow(now);
+    // A note that comes or goes is drawn with the whole frame: it is rare and small.
+    notes_.Expire(now);
+    const bool notesChanged = notes_.version() != shownNotes_;
+    shownNotes_ = notes_.version();
     const ShownPicture::Frame frame = shown_.Take(video_, cursor);
     // The dimmed picture of a pause is drawn whole; the machine is held meanwhile.
-    const bool whole = frame.whole || paused_;
+    const bool whole = frame.whole || paused_ || notesChanged;
     // A frame that could not be drawn (no surface just now, a lost device) is drawn whole later.
     const bool drawn = surface_ != nullptr || renderer_ == nullptr
                            ? DrawToSurface(frame.region, whole, cursor)
@@ -441,6 +554,7 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
     std::array<uint8_t, kScreenWidth> indices{};  // black without a screen attached
     std::array<uint32_t, kScreenWidth> colours{};
     const auto width = static_cast<size_t>(rect.x1 - rect.x0);
+    const std::vector<const NoteBox*> notes = notes_.Shown(!showsGraphics());
     for (int y = rect.y0; y < rect.y1; ++y) {
         int top = y - rect.y0;
         int bottom = top + 1;
@@ -463,6 +577,16 @@ void SdlVideo::PaintRect(const ScreenRect& rect, const CursorMark& cursor, uint8
             PaintCursorRow(cursor, y, rect.x0, rect.x1, indices.data());
             for (size_t i = 0; i < width; ++i) {
                 colours[i] = colours_[indices[i]];
+            }
+        }
+        for (const NoteBox* note : notes) {
+            if (y < note->top || y >= note->top + note->height) {
+                continue;
+            }
+            const int from = std::max(rect.x0, note->left);
+            const int to = std::min(rect.x1, note->left + note->width);
+            for (int x = from; x < to; ++x) {
+                colours[static_cast<size_t>(x - rect.x0)] = colours_[note->At(x, y)];
             }
         }
         auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(top) * pitch);

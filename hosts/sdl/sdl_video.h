@@ -13,10 +13,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "display/text_cursor.h"
+#include "hosts/player/notes.h"
+#include "hosts/player/settings.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/support/frames.h"
 #include "runtime/video.h"
@@ -54,8 +58,9 @@ PicturePlacement PlacePicture(int windowWidth, int windowHeight);
 class SdlVideo {
 public:
     // Starts SDL's video and opens the window, or throws SdlHostError. SDL is shut down again
-    // by the destructor, so everything else of SDL must be closed before it runs.
-    explicit SdlVideo(const MonotonicClock& clock);
+    // by the destructor, so everything else of SDL must be closed before it runs. The window
+    // opens as the player left it (`start`: size, place, display, fullscreen), on a screen.
+    explicit SdlVideo(const MonotonicClock& clock, const PlayerSettings& start = {});
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
@@ -87,9 +92,21 @@ public:
     void SetPaused(bool paused);
     SDL_Window* window() const { return window_; }
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
+    bool fullscreen() const;
+
+    // Notes over the picture (hosts/player/notes.h): one for a second, or one for the result
+    // screen that stays. They are drawn into the frame, never into the video memory.
+    void ShowNote(NoteBox note);
+    void KeepNote(NoteBox note);
+    // The window as it is now, to open it so next time: its size and place when it was last
+    // not fullscreen, its display, fullscreen or not.
+    void SaveWindow(PlayerSettings& settings) const;
+    // A message box over the window, until the player closes it; false if none could be shown.
+    bool ShowMessage(const char* title, const std::string& text);
 
 private:
-    void OpenWindow();
+    void OpenWindow(const PlayerSettings& start);
+    void NoteWindowed();  // remembers the size and place while not fullscreen
     bool UseWindowSurface();
     bool UseRenderer(bool accelerated);
     bool CreateTexture();
@@ -142,6 +159,15 @@ private:
     };
     Capture* capture_ = nullptr;
     bool paused_ = false;
+
+    HostNotes notes_;
+    uint64_t shownNotes_ = 0;  // the notes' version the last frame drew
+    // While not fullscreen: the window's size and place (as SDL reports them).
+    int windowedWidth_ = 0;
+    int windowedHeight_ = 0;
+    std::optional<WindowPosition> windowedPosition_;
+    bool placedByPlayer_ = false;  // the window was moved or placed from the settings
+    bool sizedByPlayer_ = false;   // the window was resized or sized from the settings
 };
 
 }  // namespace brakmor

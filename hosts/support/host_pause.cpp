@@ -9,6 +9,9 @@ PressRole RoleOf(KeyCommand command) {
             return PressRole::Break;
         case KeyCommand::ToggleFullscreen:
         case KeyCommand::Screenshot:
+        case KeyCommand::Quieter:
+        case KeyCommand::Louder:
+        case KeyCommand::ToggleMute:
             return PressRole::WindowKey;
         case KeyCommand::Pause:
             return PressRole::PauseKey;

@@ -9,9 +9,9 @@
 //    the resuming key is not typed, and no other key is. Coming back to the window does not
 //    resume.
 //  - A break (Ctrl+C, Ctrl+Break, a closed window, a signal) and the window's own keys
-//    (fullscreen, screenshot) act as ever. A break ends a pause at once, and once a break has
-//    come no pause begins: the machine stays as it is while the program ends, and the host's
-//    waits return at once (ending()).
+//    (fullscreen, screenshot, the sound controls) act as ever. A break ends a pause at once, and
+//    once a break has come no pause begins: the machine stays as it is while the program ends, and
+//    the host's waits return at once (ending()).
 //
 // One thread: the one that calls the host's input functions and waits.
 #pragma once
@@ -26,7 +26,7 @@ namespace brakmor {
 enum class PressRole {
     Types,      // types codes, or nothing at all
     PauseKey,   // asks for a pause
-    WindowKey,  // works on the window or the page: fullscreen, screenshot
+    WindowKey,  // works on the window or the page: fullscreen, screenshot, the sound
     Break,      // ends the program
 };
 
@@ -38,6 +38,9 @@ enum class KeyCommand {
     ToggleFullscreen,  // Alt+Enter, for the window rather than the program
     Screenshot,        // pictures of the screen, for the window too
     Pause,             // P, F1 or Pause (without Ctrl): pause or resume, for the host
+    Quieter,           // the sound a step down, for the host
+    Louder,            // a step up
+    ToggleMute,        // the sound off and on again
 };
 PressRole RoleOf(KeyCommand command);
 

@@ -35,6 +35,9 @@ bool WebHost::OnKey(const BrowserKey& key) {
             break;
         case PcKeyInput::Action::Pause:
         case PcKeyInput::Action::Screenshot:
+        case PcKeyInput::Action::Quieter:  // the window's sound keys; the page has none yet
+        case PcKeyInput::Action::Louder:
+        case PcKeyInput::Action::ToggleMute:
         case PcKeyInput::Action::None:
             break;
     }

@@ -114,6 +114,8 @@ class XServer:
 
     def __init__(self, size=SCREEN_SIZE):
         self._log = tempfile.TemporaryFile()
+        # The player's settings and best games of the programs run here, never the user's.
+        self.player_files = tempfile.mkdtemp(prefix="brakmor-e2e-player-")
         read_end, write_end = os.pipe()
         try:
             self._process = subprocess.Popen(
@@ -158,6 +160,8 @@ class XServer:
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
+        env["XDG_CONFIG_HOME"] = os.path.join(self.player_files, "config")
+        env["XDG_DATA_HOME"] = os.path.join(self.player_files, "data")
         if extra:
             env.update(extra)
         return env
@@ -185,6 +189,7 @@ class XServer:
                     self._process.kill()
                     self._process.wait()
             self._log.close()
+            shutil.rmtree(self.player_files, ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -712,6 +717,24 @@ class Program:
             self._check_running("closing the window")
             self._forget_window()
 
+    REPORT_TITLE = "Brakmor: Fehler"
+
+    def report_box(self):
+        """The id of the message box with the program's error report, or None. (Found through
+        xwininfo: its name is UTF-8 only, which xdotool's search does not read.)"""
+        tree = self.server.tool("xwininfo", "-root", "-tree", check=False).stdout.decode()
+        found = re.search(rf'^\s*(0x[0-9a-f]+) "{self.REPORT_TITLE}"', tree, re.M)
+        return int(found.group(1), 16) if found else None
+
+    def close_report(self):
+        """Waits for the box that shows an error report when standard output is no terminal
+        (it is not one here) and closes it with Esc, as the player would."""
+        box = wait_until(self.report_box, TIMEOUT, 0.05, "the error report's message box")
+        self._note(f"report box {box}: Escape")
+        self.server.tool("xdotool", "windowfocus", "--sync", str(box), check=False)
+        self.server.tool("xdotool", "key", "Escape")
+        return box
+
     def send_signal(self, number):
         self._note(f"signal {signal.Signals(number).name}")
         self._check_running(f"sending signal {number}")
@@ -891,6 +914,9 @@ class ProgramTestCase(unittest.TestCase):
 
     def run(self, result=None):
         self._programs = []
+        # Each test starts as a first start: no settings, no best games from the one before.
+        for folder in ("config", "data"):
+            shutil.rmtree(os.path.join(self.server.player_files, folder), ignore_errors=True)
         if result is None:
             return super().run(result)
         failed_before = len(result.failures) + len(result.errors)

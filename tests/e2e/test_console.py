@@ -91,6 +91,8 @@ def type_letters_for_the_number(test, program):
     program.type("abc")
     program.wait_for_picture(lambda s: s.row_ink(2).startswith("###"), "the echo of abc")
     program.key("Return")
+    # Nobody reads standard output here: the report is shown in the window until closed.
+    program.close_report()
 
 
 class EndingAtThePromptTest(harness.ProgramTestCase):

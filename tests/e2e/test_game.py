@@ -180,12 +180,15 @@ class MissingDataFileTest(harness.ProgramTestCase):
                         program.wait_for_picture(lambda s: mission_text_row(book, s),
                                                  "the mission text")
                         program.key("space")
+                        program.close_report()  # as below
                         final = program.wait_exit()
                     else:
                         def no_mission_text(shot):
                             self.assertIsNone(mission_text_row(book, shot),
                                               "the mission text showed")
 
+                        # The report waits in a box, as nobody reads standard output here.
+                        program.close_report()
                         final = program.watch_until_exit(no_mission_text)
                     self.assertEqual(final, status, program.describe())
                     sys.stderr.write(f"\n[{missing} missing] stdout {program.stdout!r} "

@@ -94,7 +94,12 @@ class ScreenshotKeyTest(harness.ProgramTestCase):
                                         "the prompt in the resized window")
 
         native, window = self.press_for_screenshot(program, "Print")
-        shot = program.screenshot("after PrintScreen")
+        # The window says where the files went for a second, on the last row, and then shows
+        # what the pictures hold again.
+        program.wait_for_picture(lambda s: "#" in s.row_ink(harness.TEXT_ROWS),
+                                 "the note on the last row")
+        shot = program.wait_for_picture(lambda s: "#" not in s.row_ink(harness.TEXT_ROWS),
+                                        "the note gone a second later")
         self.assert_native_matches(native, shot, "prompt, native")
         self.assert_window_matches(window, shot, "prompt, as shown", cell_may_differ=True)
         # The key typed nothing: the line is still empty, and what is typed next is all of it.
@@ -135,6 +140,8 @@ class ScreenshotKeyTest(harness.ProgramTestCase):
         expected = (f"brakmor: cannot save a screenshot in {blocker}/Brakmor: "
                     "Not a directory\n").encode()
         harness.wait_until(lambda: expected in program.stderr, what="the message on stderr")
+        program.wait_for_picture(lambda s: "#" in s.row_ink(harness.TEXT_ROWS),
+                                 "the note that nothing was saved")
         program.type("0")
         program.wait_for_picture(lambda s: not book.mismatches(s, 1, 2, "0"), "the echo of 0")
         program.key("Return")

@@ -1,0 +1,69 @@
+// The player's settings: what the window host keeps from one run to the next, in one small text
+// file a person can read and edit. The text is parsed and written here, plainly, without any
+// file or window system; player_files.h reads and replaces the file itself.
+//
+// The file is "key = value" lines. Each setting is written under a comment naming its values;
+// the player's own comment lines, and lines the reader could not use, are kept (the latter as
+// comments) whenever the file is written anew, so an edit is never lost by the game.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brakmor {
+
+inline constexpr int kMinSettingsWindowWidth = 320;
+inline constexpr int kMinSettingsWindowHeight = 240;
+inline constexpr int kMaxSettingsWindowSide = 16384;
+inline constexpr int kMaxSettingsDisplay = 63;
+inline constexpr int kMaxVolume = 100;
+// A settings file larger than this is not read (it cannot be one the game wrote).
+inline constexpr size_t kMaxSettingsBytes = 64 * 1024;
+
+struct WindowPosition {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
+};
+
+struct PlayerSettings {
+    // The window's inner size; nothing: a size that fits the desktop.
+    std::optional<int> windowWidth;
+    std::optional<int> windowHeight;
+    std::optional<WindowPosition> windowPosition;  // nothing: centred
+    int display = 0;                               // SDL's display index
+    bool fullscreen = false;
+    int volume = kMaxVolume;  // per cent
+    bool muted = false;
+    int ticksPerSecond = 100;
+    // Arrows, Space and upper-case a/d/w play like the game's own keys.
+    bool extraKeys = true;
+
+    friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
+};
+
+// A line the reader could not use: "FILE:LINE: what was expected".
+struct SettingsProblem {
+    int line = 0;
+    std::string message;
+};
+
+struct ParsedSettings {
+    PlayerSettings settings;
+    std::vector<SettingsProblem> problems;
+    // Lines to carry over into a rewritten file: the player's comments and, as comments, the
+    // lines that could not be used.
+    std::vector<std::string> keptLines;
+};
+
+// Reads the text of a settings file. Each bad line leaves its setting at the default and is
+// reported; the others are kept. `fileName` only names the file in messages.
+ParsedSettings ParseSettings(std::string_view text, std::string_view fileName);
+
+// The whole file for `settings`, with the kept lines at its end.
+std::string FormatSettings(const PlayerSettings& settings,
+                           const std::vector<std::string>& keptLines);
+
+}  // namespace brakmor

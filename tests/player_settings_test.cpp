@@ -1,0 +1,177 @@
+// The settings file: what each kind of line gives, what is reported for a bad one (file, line,
+// what was expected), that a bad line leaves only its own setting at the default, and that a
+// file written anew reads back the same and keeps the player's comments and the bad lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hosts/player/player_files.h"
+#include "hosts/player/settings.h"
+
+namespace brakmor {
+namespace {
+
+TEST(PlayerSettings, GoodLinesSetTheirSettings) {
+    const std::string text =
+        "# my own note\n"
+        "window-size = 1280x960\n"
+        "  window-position=  -300 , 40  \r\n"
+        "display = 1\n"
+        "fullscreen = yes\n"
+        "volume = 0\n"
+        "mute = yes\n"
+        "ticks-per-second = 120\n"
+        "extra-keys = no\n";
+    const ParsedSettings parsed = ParseSettings(text, "s.conf");
+    EXPECT_TRUE(parsed.problems.empty());
+    PlayerSettings expected;
+    expected.windowWidth = 1280;
+    expected.windowHeight = 960;
+    expected.windowPosition = WindowPosition{-300, 40};
+    expected.display = 1;
+    expected.fullscreen = true;
+    expected.volume = 0;
+    expected.muted = true;
+    expected.ticksPerSecond = 120;
+    expected.extraKeys = false;
+    EXPECT_EQ(parsed.settings, expected);
+    EXPECT_EQ(parsed.keptLines, std::vector<std::string>{"# my own note"});
+}
+
+TEST(PlayerSettings, EmptyFileAndWordsGiveTheDefaults) {
+    EXPECT_EQ(ParseSettings("", "s").settings, PlayerSettings{});
+    const ParsedSettings parsed =
+        ParseSettings("window-size = auto\nwindow-position = centred\n\n", "s");
+    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_EQ(parsed.settings, PlayerSettings{});
+}
+
+TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"volume 60", "s.conf:2: expected \"key = value\", found no '='; the line is passed over"},
+        {"colour = red",
+         "s.conf:2: unknown setting 'colour'; expected one of window-size, window-position, "
+         "display, fullscreen, volume, mute, ticks-per-second, extra-keys; the line is passed "
+         "over"},
+        {"volume = 101",
+         "s.conf:2: '101' is no value for volume: expected a whole number from 0 to 100; volume "
+         "stays at its default"},
+        {"volume = 5x",
+         "s.conf:2: '5x' is no value for volume: expected a whole number from 0 to 100; volume "
+         "stays at its default"},
+        {"volume =",
+         "s.conf:2: '' is no value for volume: expected a whole number from 0 to 100; volume stays "
+         "at its default"},
+        {"mute = on",
+         "s.conf:2: 'on' is no value for mute: expected yes or no; mute stays at its default"},
+        {"window-size = 100x100",
+         "s.conf:2: '100x100' is no value for window-size: expected WIDTHxHEIGHT from 320x240 "
+         "to 16384x16384, or auto; window-size stays at its default"},
+        {"window-size = 800",
+         "s.conf:2: '800' is no value for window-size: expected WIDTHxHEIGHT from 320x240 to "
+         "16384x16384, or auto; window-size stays at its default"},
+        {"window-position = 10;20",
+         "s.conf:2: '10;20' is no value for window-position: expected X,Y in pixels, or centred; "
+         "window-position stays at its default"},
+        {"display = -1",
+         "s.conf:2: '-1' is no value for display: expected a display number from 0 to 63; display "
+         "stays at its default"},
+        {"ticks-per-second = 0",
+         "s.conf:2: '0' is no value for ticks-per-second: expected a whole number from 1 to "
+         "1000; ticks-per-second stays at its default"},
+        {"fullscreen = 99999999999999999999",
+         "s.conf:2: '99999999999999999999' is no value for fullscreen: expected yes or no; "
+         "fullscreen stays at its default"},
+    };
+    for (const Case& c : cases) {
+        // Line 1 sets something good, line 2 is bad, line 3 is good again.
+        const ParsedSettings parsed =
+            ParseSettings("extra-keys = no\n" + c.line + "\nfullscreen = yes\n", "s.conf");
+        ASSERT_EQ(parsed.problems.size(), 1u) << c.line;
+        EXPECT_EQ(parsed.problems[0].line, 2) << c.line;
+        EXPECT_EQ(parsed.problems[0].message, c.message);
+        PlayerSettings expected;
+        expected.extraKeys = false;
+        expected.fullscreen = true;  // a bad line does not count: line 3 is no repeat
+        EXPECT_EQ(parsed.settings, expected) << c.line;
+        EXPECT_EQ(parsed.keptLines, std::vector<std::string>{"# not understood, kept: " + c.line});
+    }
+}
+
+TEST(PlayerSettings, ASettingGivenTwiceKeepsTheFirst) {
+    const ParsedSettings parsed = ParseSettings("volume = 30\nvolume = 80\n", "s.conf");
+    EXPECT_EQ(parsed.settings.volume, 30);
+    ASSERT_EQ(parsed.problems.size(), 1u);
+    EXPECT_EQ(parsed.problems[0].message,
+              "s.conf:2: volume is set already on line 1, which counts; this line is passed over");
+}
+
+TEST(PlayerSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
+    const ParsedSettings first =
+        ParseSettings("# mine\nvolume = loud\nwindow-size = 800x600\n", "s");
+    PlayerSettings changed = first.settings;
+    changed.muted = true;
+    const std::string written = FormatSettings(changed, first.keptLines);
+    // Every setting is written under a comment that names its values.
+    EXPECT_NE(written.find("# The speaker's volume in per cent (F9 quieter, F10 louder): 0 to "
+                           "100\nvolume = 100\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("window-size = 800x600\n"), std::string::npos);
+    const ParsedSettings again = ParseSettings(written, "s");
+    EXPECT_TRUE(again.problems.empty());
+    EXPECT_EQ(again.settings, changed);
+    // The kept lines stay once, however often the file is written.
+    EXPECT_EQ(again.keptLines,
+              (std::vector<std::string>{"# mine", "# not understood, kept: volume = loud"}));
+    EXPECT_EQ(FormatSettings(again.settings, again.keptLines), written);
+}
+
+TEST(PlayerFiles, TheFoldersFollowTheBaseDirectories) {
+    const auto environment = [](std::map<std::string, std::string> values) -> Environment {
+        return [values](const char* name) -> std::optional<std::string> {
+            auto found = values.find(name);
+            return found != values.end() ? std::optional(found->second) : std::nullopt;
+        };
+    };
+    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}})), "/h/.config/brakmor/settings.conf");
+    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/c"}})),
+              "/c/brakmor/settings.conf");
+    // A relative base is no base.
+    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "c"}})),
+              "/h/.config/brakmor/settings.conf");
+    EXPECT_EQ(GamesFolderPath(environment({{"HOME", "/h"}})), "/h/.local/share/brakmor/games");
+    EXPECT_EQ(GamesFolderPath(environment({{"XDG_DATA_HOME", "/d"}})), "/d/brakmor/games");
+    EXPECT_EQ(GamesFolderPath(environment({})), std::nullopt);
+}
+
+TEST(PlayerFiles, AFileIsReplacedWholeAndReadBoundedly) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "brakmor-player-files";
+    std::filesystem::remove_all(folder);
+    const auto path = folder / "sub" / "settings.conf";
+    EXPECT_FALSE(ReadWholeFile(path, 100).exists);
+    EXPECT_EQ(ReplaceFile(path, "volume = 5\n"), std::nullopt);
+    EXPECT_EQ(ReplaceFile(path, "volume = 6\n"), std::nullopt);
+    const FileText read = ReadWholeFile(path, 100);
+    EXPECT_TRUE(read.exists);
+    EXPECT_EQ(read.problem, "");
+    EXPECT_EQ(read.text, "volume = 6\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary file left
+    const FileText small = ReadWholeFile(path, 4);
+    EXPECT_EQ(small.problem, path.string() + ": larger than 0 KiB, too large to be read");
+    const FileText folderRead = ReadWholeFile(folder, 100);
+    EXPECT_EQ(folderRead.problem, folder.string() + ": not a regular file");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace brakmor
