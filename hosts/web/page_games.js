@@ -3,14 +3,14 @@
 // .rec file or sent as a link that holds it, compressed, in the address's fragment
 // (#rec=...). A link like that, or a .rec file opened or dropped onto the page, replays its
 // game: the program reads it with its own reader, so a bad one gets the reader's message and
-// nothing is played. The best games stay in localStorage.
+// nothing is played. The best games stay in localStorage, in the desktop's table format.
 (function () {
     var page = Module.brakmorPage;
     var kGameFile = '/game.rec';
     var kReplayFile = '/replay.rec';
     var kPendingReplay = 'brakmor.replay';  // sessionStorage: a file to replay after a reload
-    var kBestGames = 'brakmor.best';
-    var kBestKept = 10;
+    var kBestGames = 'brakmor.best-games';  // localStorage: the best games' table
+    var kRecordingPrefix = 'brakmor.rec.';  // localStorage: a best game's recording, base64url
     var kLargestFile = 4 << 20;  // what sessionStorage holds comfortably, far above any game
 
     // --- Bytes, base64url and compression ----------------------------------------------------
@@ -105,9 +105,10 @@
         }
     }
 
+    function two(n) { return (n < 10 ? '0' : '') + n; }
+
     function fileName() {
         var now = new Date();
-        function two(n) { return (n < 10 ? '0' : '') + n; }
         return 'brakmor-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
             two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) + '.rec';
     }
@@ -166,34 +167,85 @@
     });
 
     // --- Best games --------------------------------------------------------------------------
-    function bestGames() {
+    // The table is the desktop's own text, read and written by the program with the desktop's
+    // code; each game's recording is kept beside it under kRecordingPrefix and the name the
+    // table gives it. An older page's list under 'brakmor.best' is left alone and unread.
+    var shownProblems = {};
+
+    function stored(key) {
         try {
-            var games = JSON.parse(localStorage.getItem(kBestGames) || '[]');
-            return Array.isArray(games) ? games.filter(function (game) {
-                return game && typeof game.score === 'number' && typeof game.rec === 'string';
-            }) : [];
+            return localStorage.getItem(key);
         } catch (error) {
-            return [];
+            return null;  // no storage: no best games
         }
     }
 
-    // Keeps a finished game among the best ten, as the desktop keeps its table: the points,
-    // won or lost, the accelerator, the date and the recording. Returns its place, or 0.
-    function keepIfBest(bytes, state) {
-        var game = { score: state.score, won: state.score >= 10000,
-                     accelerator: state.accelerator, date: new Date().toISOString(),
-                     rec: toBase64Url(bytes) };
-        var games = bestGames();
-        games.push(game);
-        // A new game goes below older ones of the same points.
-        games.sort(function (a, b) { return b.score - a.score; });
-        games = games.slice(0, kBestKept);
-        var place = games.indexOf(game) + 1;
-        try {
-            localStorage.setItem(kBestGames, JSON.stringify(games));
-        } catch (error) {
-            return 0;  // not kept
+    // Writes `text` into the program's argument place `slot` and returns where it is.
+    function textIn(slot, text) {
+        var bytes = new TextEncoder().encode(text);
+        var pointer = Module._brakmor_web_text_in(slot, bytes.length);
+        HEAPU8.set(bytes, pointer);
+        return pointer;
+    }
+
+    function lines(pointer) {
+        return UTF8ToString(pointer).split('\n').filter(function (line) { return line; });
+    }
+
+    // Reads the stored table into the program. What is wrong with it goes to the console, once:
+    // the damaged line is left out of the list and kept as a comment when the table is stored.
+    function readBestGames() {
+        Module._brakmor_web_best_read(textIn(0, stored(kBestGames) || ''), textIn(1, kBestGames));
+        lines(Module._brakmor_web_best_problems()).forEach(function (problem) {
+            if (shownProblems[problem]) return;
+            shownProblems[problem] = true;
+            page.write(problem + '\n', true);
+        });
+    }
+
+    function bestGames() {
+        readBestGames();
+        return lines(Module._brakmor_web_best_rows()).map(function (row) {
+            var fields = row.split('\t');
+            return { score: Number(fields[0]), won: fields[1] === '1',
+                     accelerator: Number(fields[2]), date: fields[3], recording: fields[4] };
+        });
+    }
+
+    // A name of its own for the game's recording, as the desktop names its files.
+    function recordingName(now) {
+        var stem = 'game-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) +
+            '-' + two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
+        for (var attempt = 1; ; attempt++) {
+            var name = stem + (attempt === 1 ? '' : '-' + attempt) + '.rec';
+            if (stored(kRecordingPrefix + name) === null) return name;
         }
+    }
+
+    // Keeps a finished game among the best ten, as the desktop keeps its table. Returns its
+    // place, or 0 when it does not make the table or cannot be stored.
+    function keepIfBest(bytes, state) {
+        var now = new Date();
+        var date = now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' + two(now.getDate()) +
+            ' ' + two(now.getHours()) + ':' + two(now.getMinutes());
+        var name = recordingName(now);
+        readBestGames();
+        var place = Module._brakmor_web_best_keep(state.score, state.accelerator,
+                                                  textIn(0, date), textIn(1, name));
+        if (place === 0) return 0;
+        var dropped = lines(Module._brakmor_web_best_dropped());
+        try {
+            localStorage.setItem(kRecordingPrefix + name, toBase64Url(bytes));
+        } catch (error) {
+            return 0;  // full: not kept
+        }
+        try {
+            localStorage.setItem(kBestGames, UTF8ToString(Module._brakmor_web_best_text()));
+        } catch (error) {
+            localStorage.removeItem(kRecordingPrefix + name);  // no table names it
+            return 0;
+        }
+        dropped.forEach(function (gone) { localStorage.removeItem(kRecordingPrefix + gone); });
         showBestGames();
         return place;
     }
@@ -203,22 +255,30 @@
         list.textContent = '';
         bestGames().forEach(function (game) {
             var item = document.createElement('li');
-            var date = new Date(game.date);
+            var day = game.date.split(' ')[0].split('-');
             item.textContent = game.score + ' Punkte, ' + (game.won ? 'gewonnen' : 'verloren') +
-                (typeof game.accelerator === 'number' ? ', Beschleuniger ' + game.accelerator : '') +
-                (isNaN(date) ? '' : ', ' + date.toLocaleDateString('de-DE'));
-            var watch = document.createElement('button');
-            watch.type = 'button';
-            watch.textContent = 'ansehen';
-            watch.addEventListener('click', function () {
-                replayAfterReload('bestes-spiel.rec', fromBase64Url(game.rec));
-            });
-            item.appendChild(watch);
+                ', Beschleuniger ' + game.accelerator + ', ' +
+                new Date(+day[0], day[1] - 1, +day[2]).toLocaleDateString('de-DE');
+            var recording = stored(kRecordingPrefix + game.recording);
+            if (recording !== null) {
+                var watch = document.createElement('button');
+                watch.type = 'button';
+                watch.textContent = 'ansehen';
+                watch.addEventListener('click', function () {
+                    replayAfterReload('bestes-spiel.rec', fromBase64Url(recording));
+                });
+                item.appendChild(watch);
+            }
             list.appendChild(item);
         });
         document.getElementById('best').hidden = list.childElementCount === 0;
     }
-    showBestGames();
+    // The program reads the table: once it is there.
+    var runtimeReady = Module.onRuntimeInitialized;
+    Module.onRuntimeInitialized = function () {
+        if (runtimeReady) runtimeReady();
+        showBestGames();
+    };
 
     // --- A file opened or dropped ------------------------------------------------------------
     function replayAfterReload(name, bytes) {

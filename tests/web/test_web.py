@@ -16,6 +16,7 @@ import array
 import base64
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -785,8 +786,40 @@ class Shared(PageTest):
         self.assertIn("not a Brakmor recording", refused.stderr.decode())
 
 
+# A line of the desktop's best games' table: place, points, won or lost, accelerator, date and
+# time, recording.
+BEST_GAME_LINE = re.compile(
+    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) (game-[0-9-]+\.rec)$")
+
+
 class BestGames(PageTest):
     GIVEN_UP_AT_ONCE = "5:Esc"
+    TABLE = "brakmor.best-games"
+    RECORDING = "brakmor.rec."
+
+    def setUp(self):
+        self.keep({})
+
+    def keep(self, items: dict):
+        """Leaves only `items` in the page's localStorage."""
+        self.open_page()
+        self.browser.evaluate("localStorage.clear(); var items = %s; for (var key in items)"
+                              " localStorage.setItem(key, items[key]); true" % json.dumps(items))
+
+    def stored(self, key: str):
+        return self.browser.evaluate("localStorage.getItem(%s)" % json.dumps(key))
+
+    def stored_games(self) -> list:
+        """The stored table's games, read by the desktop's rules, and the comments kept in it."""
+        games, comments = [], []
+        for line in self.stored(self.TABLE).splitlines():
+            if line.startswith("#"):
+                comments.append(line)
+                continue
+            found = BEST_GAME_LINE.match(line)
+            self.assertIsNotNone(found, "a line of the desktop's table: %r" % line)
+            games.append((int(found[1]), int(found[2]), found[3], int(found[4]), found[6]))
+        return games, comments
 
     def play(self, keys: str) -> str:
         self.browser.navigate("about:blank")
@@ -803,11 +836,19 @@ class BestGames(PageTest):
         self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
                          "Verloren \u2013 0 Punkte.\nNeue Bestleistung!")
         self.assertEqual(self.play(GAME_KEYS), "Verloren \u2013 1700 Punkte.\nNeue Bestleistung!")
+        # A tie goes below the game it ties with.
         self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
                          "Verloren \u2013 0 Punkte.\nPlatz 3 der besten Spiele.")
-        table = self.browser.evaluate("Module.brakmorPage.games.bestGames()")
-        self.assertEqual([(g["score"], g["won"], g["accelerator"]) for g in table],
-                         [(1700, False, 0), (0, False, 0), (0, False, 0)])
+        self.save_screenshot("best-games.png")
+        games, comments = self.stored_games()
+        self.assertEqual([game[:4] for game in games],
+                         [(1, 1700, "lost", 0), (2, 0, "lost", 0), (3, 0, "lost", 0)])
+        self.assertEqual(comments, ["# Brakmor's best games: place, points, won or lost,"
+                                    " accelerator, date, recording"])
+        names = [game[4] for game in games]
+        self.assertEqual(len(set(names)), 3, "each game its own recording")
+        for name in names:
+            self.assertIsNotNone(self.stored(self.RECORDING + name), name)
         self.assertEqual(self.browser.evaluate(
             "Array.from(document.querySelectorAll('#best-list li')).map(function (li) {"
             " return li.firstChild.textContent; })")[0][:36],
@@ -816,6 +857,31 @@ class BestGames(PageTest):
         self.browser.evaluate("document.querySelector('#best-list button').click()")
         self.assertEqual(self.watch_to_the_end("Punkte : 1700"), runner_state(
             "--seed", str(GAME_SEED), "--keys", GAME_KEYS))
+
+    def test_a_full_table_drops_the_last_and_keeps_a_damaged_line(self):
+        points = [900, 800, 700, 600, 500, 400, 300, 200, 100, -5]
+        lines = ["%d %d lost 0 2026-12-0%d 10:00 game-2026120%d-100000.rec"
+                 % (place + 1, score, place % 9 + 1, place) for place, score in enumerate(points)]
+        damaged = "4 many won 0 2026-12-01 10:00 game-damaged.rec"
+        lines.insert(3, damaged)
+        items = {self.TABLE: "\n".join(lines) + "\n"}
+        names = [line.split()[-1] for line in lines]
+        for name in names:
+            items[self.RECORDING + name] = "AAAA"
+        self.keep(items)
+        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
+                         "Verloren \u2013 0 Punkte.\nPlatz 10 der besten Spiele.")
+        self.assertIn("brakmor.best-games:4: 'many' is no score from -32768 to 32767;"
+                      " the line is skipped", self.page_output())
+        games, comments = self.stored_games()
+        self.assertEqual([game[1] for game in games], points[:9] + [0])
+        self.assertEqual(list(range(1, 11)), [game[0] for game in games])
+        self.assertIn("# damaged, kept: " + damaged, comments)
+        # The game pushed out loses its recording; every other recording stays.
+        self.assertIsNone(self.stored(self.RECORDING + names[-1]))
+        for name in names[:-1]:
+            self.assertEqual(self.stored(self.RECORDING + name), "AAAA", name)
+        self.assertIsNotNone(self.stored(self.RECORDING + games[-1][4]))
 
 
 class Desktop(PageTest):
