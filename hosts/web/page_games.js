@@ -11,6 +11,7 @@
     var kPendingReplay = 'brakmor.replay';  // sessionStorage: a file to replay after a reload
     var kBestGames = 'brakmor.best-games';  // localStorage: the best games' table
     var kRecordingPrefix = 'brakmor.rec.';  // localStorage: a best game's recording, base64url
+    var kLargestTable = 64 * 1024;  // bytes, as the desktop reads its table
     var kLargestFile = 4 << 20;  // what sessionStorage holds comfortably, far above any game
 
     // --- Bytes, base64url and compression ----------------------------------------------------
@@ -195,7 +196,9 @@
     // Reads the stored table into the program. What is wrong with it goes to the console, once:
     // the damaged line is left out of the list and kept as a comment when the table is stored.
     function readBestGames() {
-        Module._brakmor_web_best_read(textIn(0, stored(kBestGames) || ''), textIn(1, kBestGames));
+        // Past 64 Ki characters it is past the 64 KiB the program reads: enough of it to say so.
+        var text = (stored(kBestGames) || '').slice(0, kLargestTable + 1);
+        Module._brakmor_web_best_read(textIn(0, text), textIn(1, kBestGames));
         lines(Module._brakmor_web_best_problems()).forEach(function (problem) {
             if (shownProblems[problem]) return;
             shownProblems[problem] = true;

@@ -883,6 +883,14 @@ class BestGames(PageTest):
             self.assertEqual(self.stored(self.RECORDING + name), "AAAA", name)
         self.assertIsNotNone(self.stored(self.RECORDING + games[-1][4]))
 
+    def test_a_table_too_large_to_read_is_left_as_it_is(self):
+        table = "1 100 lost 0 2026-12-01 10:00 game-20261201-100000.rec\n" + "#" * 70000 + "\n"
+        self.keep({self.TABLE: table})
+        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE), "Verloren \u2013 0 Punkte.")
+        self.assertIn("brakmor.best-games: larger than 64 KiB; the best games are left out",
+                      self.page_output())
+        self.assertEqual(self.stored(self.TABLE), table)
+
 
 class Desktop(PageTest):
     def test_the_page_looks_finished(self):
