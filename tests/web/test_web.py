@@ -20,7 +20,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
 
@@ -377,17 +376,21 @@ class Sound(PageTest):
         # where in the timer tick's sample grid the note ends).
         self.browser.wait_for("(Module.brakmorPage.audio.state.stats || {}).peak > 0.1",
                               timeout=30, what="the hit heard")
-        # The note has begun; its loudest sample may still be to come, so read the peak once
-        # it has stopped growing.
-        stats = self.browser.evaluate("Module.brakmorPage.audio.state.stats")
-        for _ in range(25):
-            time.sleep(0.2)
-            later = self.browser.evaluate("Module.brakmorPage.audio.state.stats")
-            if later["peak"] == stats["peak"]:
-                break
-            stats = later
+        # The note has begun; its loudest sample may still be to come. The worklet reports a
+        # quarter of a second at a time, so the peak is read from the first report that has
+        # played half a second past the one that heard the note begin: the whole 55 ms note,
+        # with room for a late slice of samples.
+        begun = self.browser.evaluate("Module.brakmorPage.audio.state.stats")
+        stats = self.browser.wait_for(
+            "(function (s) { return s.played >= %d && s; })(Module.brakmorPage.audio.state.stats)"
+            % (begun["played"] + 24000), timeout=30, what="the whole hit played")
         peak = max(map(abs, expected))
-        self.assertAlmostEqual(stats["peak"], peak, delta=peak / 100)
+        if stats["dropped"] == begun["dropped"]:
+            self.assertAlmostEqual(stats["peak"], peak, delta=peak / 100)
+        else:
+            # A worklet starved by the browser drops samples to keep its delay; what it played
+            # is then part of the note, never louder.
+            self.assertLessEqual(stats["peak"], peak * 1.01)
 
         count = self.browser.evaluate("Module.brakmorPage.keptSoundCount()")
         played = array.array("f")
