@@ -205,15 +205,23 @@ class Browser:
         return result["result"].get("value")
 
     def wait_for(self, expression: str, timeout: float = 20.0, what: str | None = None):
-        """Evaluates `expression` until it is truthy and returns its value."""
+        """Evaluates `expression` until it is truthy and returns its value. While a page is
+        still loading, what the expression reads may not be there yet (no body, no Module), so
+        an expression that throws counts as not yet; the last error is told at the timeout."""
         deadline = time.monotonic() + timeout
+        error = None
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+                error = None
+            except BrowserError as thrown:
+                value, error = None, thrown
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise BrowserError("waited %.0f s for %s; console: %s"
-                                   % (timeout, what or expression, self.console[-10:]))
+                raise BrowserError("waited %.0f s for %s; console: %s%s"
+                                   % (timeout, what or expression, self.console[-10:],
+                                      "; it threw: %s" % error if error else ""))
             self.pump(0.05)
 
     def press(self, key: str, text: str | None = None, code: str = "", key_code: int = 0,
