@@ -15,7 +15,7 @@ namespace {
 
 std::optional<std::filesystem::path> BaseFolder(const Environment& environment,
                                                 const char* variable, const char* underHome) {
-    // The base directory specification ignores a relative path in the variable.
+    // A relative path in an XDG variable does not count: the folder falls back to one under HOME.
     if (auto set = environment(variable); set && !set->empty() && set->front() == '/') {
         return std::filesystem::path(*set);
     }
