@@ -2,7 +2,7 @@
 // and one of its lines; what is kept is at most ten games, best first, each naming a plain
 // recording file in the folder, and the table written out reads back the same without a
 // complaint, and writing that again changes nothing.
-#include "hosts/player/best_games.h"
+#include "hosts/user/best_games.h"
 
 #include <string>
 #include <string_view>

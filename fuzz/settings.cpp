@@ -1,7 +1,7 @@
 // Files of any content as the player's settings file. Every line the reader cannot use is named
 // with the file and one of its lines; what it makes of the rest is written out as a file that
 // reads back the same without a complaint, and writing that again changes nothing.
-#include "hosts/player/settings.h"
+#include "hosts/user/settings.h"
 
 #include <string>
 #include <string_view>

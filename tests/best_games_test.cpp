@@ -1,6 +1,6 @@
 // The table of best games: the order (ties go below the earlier game), the eleventh game, the
 // games pushed out, a damaged file read line by line, and the text written back.
-#include "hosts/player/best_games.h"
+#include "hosts/user/best_games.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The extra keys of play and the sound controls: a table of what a key types in play and on the
 // text screens, with the extras on and off; the volume steps and notes; the gain's ramp; where
 // a restored window goes; the notes over the picture.
-#include "hosts/player/play_keys.h"
+#include "hosts/user/play_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/player/notes.h"
-#include "hosts/player/sound_control.h"
-#include "hosts/player/window_place.h"
+#include "hosts/user/notes.h"
+#include "hosts/user/sound_control.h"
+#include "hosts/user/window_place.h"
 #include "hosts/support/host_pause.h"
 
 namespace brakmor {

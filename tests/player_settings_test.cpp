@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/player/player_files.h"
-#include "hosts/player/settings.h"
+#include "hosts/user/player_files.h"
+#include "hosts/user/settings.h"
 
 namespace brakmor {
 namespace {

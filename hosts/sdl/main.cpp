@@ -4,7 +4,7 @@
 // written is reported before the window opens, and so is a pace it cannot use; both end with 2.
 // Every other argument is ignored. The window opens as the player's settings file says, and
 // every finished game is kept in the recordings of the best games when it makes their table
-// (player_session.h); --scores prints that table, --replay-best N plays one of its games.
+// (session.h); --scores prints that table, --replay-best N plays one of its games.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -22,8 +22,8 @@
 #include "game/program.h"
 #include "game/recording.h"
 #include "game/state_json.h"
-#include "hosts/player/player_files.h"
-#include "hosts/sdl/player_session.h"
+#include "hosts/user/player_files.h"
+#include "hosts/user/session.h"
 #include "hosts/sdl/sdl_host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "hosts/player/sound_control.h"
+#include "hosts/user/sound_control.h"
 #include "music/speaker_audio.h"
 
 namespace brakmor {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "hosts/player/play_keys.h"
+#include "hosts/user/play_keys.h"
 #include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_screenshot.h"

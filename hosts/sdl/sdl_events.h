@@ -9,7 +9,7 @@
 #include <limits>
 #include <utility>
 
-#include "hosts/player/sound_control.h"
+#include "hosts/user/sound_control.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
@@ -51,7 +51,7 @@ public:
     static void WakeWaits();
 
     // In play the arrows, Space and upper-case a/d/w type the game's own keys
-    // (hosts/player/play_keys.h); on by default.
+    // (hosts/user/play_keys.h); on by default.
     void SetExtraKeys(bool on) { extraKeys_ = on; }
     // The host's own keys: the sound controls, and a note that the player changed what the
     // settings keep (the sound, fullscreen).

@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "hosts/player/settings.h"
-#include "hosts/player/sound_control.h"
+#include "hosts/user/settings.h"
+#include "hosts/user/sound_control.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_events.h"

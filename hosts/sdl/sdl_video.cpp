@@ -14,7 +14,7 @@
 
 #include "display/pause_picture.h"
 #include "display/screen_image.h"
-#include "hosts/player/window_place.h"
+#include "hosts/user/window_place.h"
 #include "hosts/sdl/sdl_x11.h"
 
 namespace brakmor {

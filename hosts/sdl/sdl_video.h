@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "display/text_cursor.h"
-#include "hosts/player/notes.h"
-#include "hosts/player/settings.h"
+#include "hosts/user/notes.h"
+#include "hosts/user/settings.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/support/frames.h"
 #include "runtime/video.h"
@@ -94,7 +94,7 @@ public:
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
     bool fullscreen() const;
 
-    // Notes over the picture (hosts/player/notes.h): one for a second, or one for the result
+    // Notes over the picture (hosts/user/notes.h): one for a second, or one for the result
     // screen that stays. They are drawn into the frame, never into the video memory.
     void ShowNote(NoteBox note);
     void KeepNote(NoteBox note);

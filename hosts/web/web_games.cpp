@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/player/best_games.h"
+#include "hosts/user/best_games.h"
 
 namespace {
 

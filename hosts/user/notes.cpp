@@ -1,5 +1,5 @@
 // Notes over the picture; see notes.h.
-#include "hosts/player/notes.h"
+#include "hosts/user/notes.h"
 
 #include <algorithm>
 

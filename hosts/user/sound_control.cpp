@@ -1,5 +1,5 @@
 // Volume, mute and their ramp; see sound_control.h.
-#include "hosts/player/sound_control.h"
+#include "hosts/user/sound_control.h"
 
 #include <algorithm>
 

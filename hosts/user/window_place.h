@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "hosts/player/settings.h"
+#include "hosts/user/settings.h"
 
 namespace brakmor {
 

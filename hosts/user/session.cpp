@@ -1,11 +1,11 @@
-// The player's files on the desktop; see player_session.h.
-#include "hosts/sdl/player_session.h"
+// The player's files on the desktop; see session.h.
+#include "hosts/user/session.h"
 
 #include <chrono>
 #include <ctime>
 #include <system_error>
 
-#include "hosts/player/player_files.h"
+#include "hosts/user/player_files.h"
 
 namespace brakmor {
 namespace {

@@ -1,10 +1,10 @@
 // The best games' table as text; see best_games.h.
-#include "hosts/player/best_games.h"
+#include "hosts/user/best_games.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "hosts/player/text_fields.h"
+#include "hosts/user/text_fields.h"
 
 namespace brakmor {
 namespace {

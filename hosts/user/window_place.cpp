@@ -1,5 +1,5 @@
 // Restoring a window's place; see window_place.h.
-#include "hosts/player/window_place.h"
+#include "hosts/user/window_place.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Player files on the desktop; see player_files.h.
-#include "hosts/player/player_files.h"
+#include "hosts/user/player_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

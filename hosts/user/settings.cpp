@@ -1,11 +1,11 @@
 // The settings file's text; see settings.h.
-#include "hosts/player/settings.h"
+#include "hosts/user/settings.h"
 
 #include <algorithm>
 #include <functional>
 #include <set>
 
-#include "hosts/player/text_fields.h"
+#include "hosts/user/text_fields.h"
 
 namespace brakmor {
 namespace {

@@ -1,5 +1,5 @@
 // What the window keeps for the player from one run to the next: the settings file and the
-// best games, on the desktop's files (hosts/player/player_files.h). main() joins them to the
+// best games, on the desktop's files (hosts/user/player_files.h). main() joins them to the
 // host; messages go to standard error as "brakmor: ...".
 #pragma once
 
@@ -10,8 +10,8 @@
 
 #include "game/game_state.h"
 #include "game/recording.h"
-#include "hosts/player/best_games.h"
-#include "hosts/player/settings.h"
+#include "hosts/user/best_games.h"
+#include "hosts/user/settings.h"
 
 namespace brakmor {
 

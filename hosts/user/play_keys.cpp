@@ -1,5 +1,5 @@
 // The extra keys of play; see play_keys.h.
-#include "hosts/player/play_keys.h"
+#include "hosts/user/play_keys.h"
 
 namespace brakmor {
 namespace {
