@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/support/host_pause.h"
 #include "hosts/user/notes.h"
 #include "hosts/user/sound_control.h"
 #include "hosts/user/window_place.h"
-#include "hosts/support/host_pause.h"
 
 namespace brakmor {
 namespace {

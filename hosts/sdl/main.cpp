@@ -22,9 +22,9 @@
 #include "game/program.h"
 #include "game/recording.h"
 #include "game/state_json.h"
+#include "hosts/sdl/sdl_host.h"
 #include "hosts/user/player_files.h"
 #include "hosts/user/session.h"
-#include "hosts/sdl/sdl_host.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <thread>
 
-#include "hosts/user/play_keys.h"
 #include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_screenshot.h"
 #include "hosts/sdl/sdl_x11.h"
+#include "hosts/user/play_keys.h"
 #include "runtime/cp437.h"
 
 namespace brakmor {

@@ -9,12 +9,12 @@
 #include <limits>
 #include <utility>
 
-#include "hosts/user/sound_control.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
 #include "hosts/support/host_pause.h"
 #include "hosts/support/key_queue.h"
+#include "hosts/user/sound_control.h"
 #include "runtime/host.h"
 
 union SDL_Event;

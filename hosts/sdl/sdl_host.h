@@ -23,13 +23,13 @@
 #include <memory>
 #include <string>
 
-#include "hosts/user/settings.h"
-#include "hosts/user/sound_control.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_events.h"
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_video.h"
+#include "hosts/user/settings.h"
+#include "hosts/user/sound_control.h"
 #include "runtime/host.h"
 #include "runtime/periodic_tick.h"
 

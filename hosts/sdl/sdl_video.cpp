@@ -14,8 +14,8 @@
 
 #include "display/pause_picture.h"
 #include "display/screen_image.h"
-#include "hosts/user/window_place.h"
 #include "hosts/sdl/sdl_x11.h"
+#include "hosts/user/window_place.h"
 
 namespace brakmor {
 namespace {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "display/text_cursor.h"
-#include "hosts/user/notes.h"
-#include "hosts/user/settings.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/support/frames.h"
+#include "hosts/user/notes.h"
+#include "hosts/user/settings.h"
 #include "runtime/video.h"
 
 struct SDL_Window;
