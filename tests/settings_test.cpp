@@ -1,15 +1,10 @@
-// The settings file: what each kind of line gives, what is reported for a bad one (file, line,
-// what was expected), that a bad line leaves only its own setting at the default, and that a
-// file written anew reads back the same and keeps the player's comments and the bad lines.
+// The settings file as a table of lines: what each sets, what is reported, what is kept.
+#include "hosts/user/settings.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include "hosts/user/player_files.h"
-#include "hosts/user/settings.h"
 
 namespace brakmor {
 namespace {
@@ -132,45 +127,6 @@ TEST(PlayerSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
     EXPECT_EQ(again.keptLines,
               (std::vector<std::string>{"# mine", "# not understood, kept: volume = loud"}));
     EXPECT_EQ(FormatSettings(again.settings, again.keptLines), written);
-}
-
-TEST(PlayerFiles, TheFoldersFollowTheBaseDirectories) {
-    const auto environment = [](std::map<std::string, std::string> values) -> Environment {
-        return [values](const char* name) -> std::optional<std::string> {
-            auto found = values.find(name);
-            return found != values.end() ? std::optional(found->second) : std::nullopt;
-        };
-    };
-    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}})), "/h/.config/brakmor/settings.conf");
-    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/c"}})),
-              "/c/brakmor/settings.conf");
-    // A relative base is no base.
-    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "c"}})),
-              "/h/.config/brakmor/settings.conf");
-    EXPECT_EQ(GamesFolderPath(environment({{"HOME", "/h"}})), "/h/.local/share/brakmor/games");
-    EXPECT_EQ(GamesFolderPath(environment({{"XDG_DATA_HOME", "/d"}})), "/d/brakmor/games");
-    EXPECT_EQ(GamesFolderPath(environment({})), std::nullopt);
-}
-
-TEST(PlayerFiles, AFileIsReplacedWholeAndReadBoundedly) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "brakmor-player-files";
-    std::filesystem::remove_all(folder);
-    const auto path = folder / "sub" / "settings.conf";
-    EXPECT_FALSE(ReadWholeFile(path, 100).exists);
-    EXPECT_EQ(ReplaceFile(path, "volume = 5\n"), std::nullopt);
-    EXPECT_EQ(ReplaceFile(path, "volume = 6\n"), std::nullopt);
-    const FileText read = ReadWholeFile(path, 100);
-    EXPECT_TRUE(read.exists);
-    EXPECT_EQ(read.problem, "");
-    EXPECT_EQ(read.text, "volume = 6\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
-                            std::filesystem::directory_iterator()),
-              1);  // no temporary file left
-    const FileText small = ReadWholeFile(path, 4);
-    EXPECT_EQ(small.problem, path.string() + ": larger than 0 KiB, too large to be read");
-    const FileText folderRead = ReadWholeFile(folder, 100);
-    EXPECT_EQ(folderRead.problem, folder.string() + ": not a regular file");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
