@@ -70,7 +70,6 @@ public:
     }
     ConsoleWait Waiting() const override;
 
-    uint8_t textAttr() const { return textAttr_; }
     bool closed() const { return closed_; }
 
 private:

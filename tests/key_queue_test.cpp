@@ -64,7 +64,6 @@ TEST(KeyQueue, HandsOverBreaksAtOnceAndKeysInOrderAsTheConsoleHasRoom) {
         sink.room = c.room;
         queue.HandOver(sink);
         EXPECT_EQ(sink.got, c.handedFirst) << c.name;
-        EXPECT_EQ(queue.breakHandedOver(), c.typed.find('!') != std::string::npos) << c.name;
         sink.got.clear();
         sink.room = 1000;
         queue.HandOver(sink);
@@ -86,12 +85,10 @@ TEST(KeyQueue, AFullRingDropsKeysWholeAndNeverABreak) {
     // Full: a break takes the newest key's place.
     queue.QueueBreak();
     EXPECT_EQ(queue.size(), KeyQueue::kCapacity);
-    EXPECT_TRUE(queue.HasBreak());
     RecordingSink sink;
     sink.room = 1000;
     queue.HandOver(sink);
     EXPECT_EQ(sink.got, filler + "!");
-    EXPECT_TRUE(queue.HasBreak()) << "a break handed over still ends the program";
 }
 
 TEST(KeyQueue, WhatTheConsoleQueuesWhileHandedKeysComesAfterTheKeptOnes) {

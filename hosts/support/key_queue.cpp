@@ -20,18 +20,6 @@ void KeyQueue::QueueBreak() {
     At(size_++) = {true, 0};
 }
 
-bool KeyQueue::HasBreak() const {
-    if (breakHandedOver_) {
-        return true;
-    }
-    for (size_t i = 0; i < size_; ++i) {
-        if (At(i).isBreak) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void KeyQueue::HandOver(InputSink& sink) {
     // Kept keys move up in place; nothing after the first kept key goes over, so their order
     // holds.
@@ -40,7 +28,6 @@ void KeyQueue::HandOver(InputSink& sink) {
     for (size_t i = 0; i < pending; ++i) {
         const Item item = At(i);
         if (item.isBreak) {
-            breakHandedOver_ = true;
             sink.Break();
         } else if (kept == 0 && sink.HasKeyRoom()) {
             sink.Key(item.code);

@@ -36,9 +36,6 @@ public:
 
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
-    // A break waits here, or has been handed over: either way the program is ending.
-    bool HasBreak() const;
-    bool breakHandedOver() const { return breakHandedOver_; }
 
 private:
     struct Item {
@@ -51,7 +48,6 @@ private:
     std::array<Item, kCapacity> items_{};
     size_t start_ = 0;
     size_t size_ = 0;
-    bool breakHandedOver_ = false;
 };
 
 }  // namespace brakmor
