@@ -37,6 +37,9 @@ SdlEvents::SdlEvents(SdlVideo& video, const MonotonicClock& clock) : video_(vide
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
+    input_.gameKeys = [this](const KeyCodes& typed, bool inPlay) {
+        return TranslatePlayKey(typed, inPlay, extraKeys_);
+    };
 }
 
 SdlEvents::~SdlEvents() {
@@ -49,45 +52,18 @@ void SdlEvents::WakeWaits() {
     SDL_PushEvent(&wake);
 }
 
-void SdlEvents::QueueKey(std::span<const uint8_t> codes) {
-    KeyCodes typed;
-    typed.count = static_cast<int>(std::min<size_t>(codes.size(), 2));
-    std::copy(codes.begin(), codes.begin() + typed.count, typed.codes.begin());
-    const KeyCodes read = TranslatePlayKey(typed, video_.showsGraphics(), extraKeys_);
-    keys_.QueueCodes(std::span(read.codes.data(), static_cast<size_t>(read.count)));
-}
-
-void SdlEvents::QueueBreak() {
-    keys_.QueueBreak();
-    pause_.OnBreak();
-}
-
 void SdlEvents::TakeSignals() {
     if (BreakSignals::TakeSignalled()) {
-        QueueBreak();
+        input_.QueueBreak();
     }
 }
 
 bool SdlEvents::HasInput() const {
-    return !keys_.empty() || BreakSignals::Signalled() || pause_.wanted();
-}
-
-PadContext SdlEvents::PadContextNow() const {
-    return pause_.wanted() ? PadContext::Paused
-                           : PadContextOf(video_.showsGraphics(), consoleWait_);
-}
-
-void SdlEvents::HandlePadKeys(const PadKeys& keys) {
-    // The pad's pause toggles: Start pauses, and any button resumes.
-    if (keys.pause) {
-        pause_.OnPress(PressRole::PauseKey, true);
-    } else if (pause_.OnPress(PressRole::Types, false) == PressAnswer::Act) {
-        keys_.QueueCodes(std::span(keys.codes.data(), static_cast<size_t>(keys.count)));
-    }
+    return input_.hasKeys() || BreakSignals::Signalled() || input_.pause().wanted();
 }
 
 void SdlEvents::ResyncGamepad() {
-    HandlePadKeys(gamepads_.Resync(PadContextNow()));
+    input_.OnPadKeys(gamepads_.Resync(input_.padContext()));
 }
 
 void SdlEvents::WaitWhilePaused() {
@@ -95,7 +71,7 @@ void SdlEvents::WaitWhilePaused() {
     TakeSignals();
     video_.Present();
     const int64_t now = clock_.NowMicros();
-    if (pause_.wanted() && !BreakSignals::Signalled()) {
+    if (input_.pause().wanted() && !BreakSignals::Signalled()) {
         WaitForEventUntil(video_.NextFrameMicros(now));  // a signal wakes it too
     }
 }
@@ -109,7 +85,7 @@ void SdlEvents::NoteLostDisplay() {
     WriteAll(STDERR_FILENO,
              "brakmor: the display has gone away: the game ends as if its "
              "window had been closed\n");
-    QueueBreak();
+    input_.QueueBreak();
 }
 
 void SdlEvents::DrainEvents() {
@@ -135,21 +111,21 @@ void SdlEvents::DrainEvents() {
 
 void SdlEvents::HandleEvent(const SDL_Event& event) {
     PadKeys padKeys;
-    if (gamepads_.Handle(event, PadContextNow(), padKeys)) {
-        HandlePadKeys(padKeys);
+    if (gamepads_.Handle(event, input_.padContext(), padKeys)) {
+        input_.OnPadKeys(padKeys);
         return;
     }
     switch (event.type) {
         case SDL_QUIT:
             // Closing the last window sends both; one request to stop is one break.
             if (closeTimestamp_ == 0 || event.quit.timestamp - closeTimestamp_ > 1000) {
-                QueueBreak();
+                input_.QueueBreak();
             }
             closeTimestamp_ = 0;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                QueueBreak();
+                input_.QueueBreak();
                 closeTimestamp_ = std::max<uint32_t>(event.window.timestamp, 1);
             }
             // Looking away pauses; only the player resumes, coming back is not enough. (A
@@ -157,70 +133,27 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             if ((event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                  event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
                 SDL_GetWindowFromID(event.window.windowID) != nullptr) {
-                pause_.OnLookedAway();
+                input_.pause().OnLookedAway();
             }
             video_.HandleWindowEvent(event.window);
             break;
-        case SDL_KEYDOWN: {
-            const KeyAction action =
-                TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
-            swallowText_ = false;
-            // While paused a key resumes; breaks, the window mode and screenshots stay what they
-            // are (hosts/support/host_pause.h). A key that pauses or resumes types no text.
-            if (pause_.OnPress(RoleOf(action.kind),
-                               ResumesPause(event.key.keysym.sym, event.key.repeat != 0)) ==
-                PressAnswer::Swallow) {
-                swallowText_ = true;
-                break;
-            }
-            switch (action.kind) {
-                case KeyAction::Kind::Codes:
-                    QueueKey(std::span(action.codes.data(), static_cast<size_t>(action.count)));
-                    break;
-                case KeyAction::Kind::Break:
-                    keys_.QueueBreak();
-                    break;
-                case KeyAction::Kind::ToggleFullscreen:
-                    video_.ToggleFullscreen();
-                    if (onFullscreenToggled) {
-                        onFullscreenToggled();
-                    }
-                    break;
-                case KeyAction::Kind::Screenshot:
-                    video_.ShowNote(
-                        RenderNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")),
-                                   NotePlace::Bottom));
-                    break;
-                case KeyAction::Kind::Quieter:
-                case KeyAction::Kind::Louder:
-                case KeyAction::Kind::ToggleMute:
-                    if (onSoundKey) {
-                        onSoundKey(action.kind == KeyAction::Kind::Quieter  ? SoundKey::Quieter
-                                   : action.kind == KeyAction::Kind::Louder ? SoundKey::Louder
-                                                                            : SoundKey::ToggleMute);
-                    }
-                    break;
-                case KeyAction::Kind::Pause:
-                case KeyAction::Kind::None:
-                    break;
-            }
+        case SDL_KEYDOWN:
+            HandleKeyDown(event);
             break;
-        }
         case SDL_TEXTINPUT: {
-            if (pause_.wanted() || swallowText_) {
+            if (input_.pause().wanted() || swallowText_) {
                 swallowText_ = false;
                 break;
             }
             const char* text = event.text.text;
             size_t length = strnlen(text, sizeof(event.text.text));
             for (char code : Utf8ToCp437(std::string_view(text, length))) {
-                const auto byte = static_cast<uint8_t>(code);
-                QueueKey(std::span(&byte, 1));
+                input_.Type({{static_cast<uint8_t>(code), 0}, 1});
             }
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-            pause_.OnClick();
+            input_.pause().OnClick();
             break;
         case SDL_AUDIODEVICEREMOVED:
             if (event.adevice.iscapture == 0) {
@@ -236,11 +169,43 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
     }
 }
 
+void SdlEvents::HandleKeyDown(const SDL_Event& event) {
+    const SDL_Keysym& key = event.key.keysym;
+    const KeyPress press = SdlKeyPress(key.sym, key.mod, event.key.repeat != 0);
+    // A key that pauses or resumes, or comes while paused, types no text either.
+    const HostInput::KeyAnswer answer =
+        input_.OnKey(TranslateKeyPress(press, kWindowKeys), ResumesPause(press));
+    swallowText_ = answer.swallowed;
+    switch (answer.hostCommand) {
+        case KeyCommand::ToggleFullscreen:
+            video_.ToggleFullscreen();
+            if (onFullscreenToggled) {
+                onFullscreenToggled();
+            }
+            break;
+        case KeyCommand::Screenshot:
+            video_.ShowNote(RenderNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")),
+                                       NotePlace::Bottom));
+            break;
+        case KeyCommand::Quieter:
+        case KeyCommand::Louder:
+        case KeyCommand::ToggleMute:
+            if (onSoundKey) {
+                onSoundKey(answer.hostCommand == KeyCommand::Quieter  ? SoundKey::Quieter
+                           : answer.hostCommand == KeyCommand::Louder ? SoundKey::Louder
+                                                                      : SoundKey::ToggleMute);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 void SdlEvents::PumpInput(InputSink& sink) {
-    consoleWait_ = sink.Waiting();
+    input_.SetConsoleWait(sink.Waiting());
     DrainEvents();
     TakeSignals();
-    keys_.HandOver(sink);
+    input_.HandOver(sink);
 }
 
 void SdlEvents::WaitForEventUntil(int64_t wakeMicros) {
@@ -300,7 +265,7 @@ void SdlEvents::SleepUntil(int64_t deadlineMicros) {
             video_.Present();
         }
         int64_t now = clock_.NowMicros();
-        if (deadlineMicros <= now || pause_.wanted()) {
+        if (deadlineMicros <= now || input_.pause().wanted()) {
             return;
         }
         int64_t wake = deadlineMicros;

@@ -1,7 +1,7 @@
-// The SDL host's events and waits: fetching what the window system has, translating key presses,
-// text, clicks, window and pad events into the key queue and the pause every host shares
-// (hosts/support), handing the keys to the program, and the waits, which sleep on the window
-// system's events and present frames while they wait. Game thread only.
+// The SDL host's events and waits: fetching what the window system has, naming key presses,
+// text, clicks, window and pad events in the input every host with a keyboard shares
+// (hosts/support/host_input.h), doing what it leaves to the window, and the waits, which sleep
+// on the window system's events and present frames while they wait. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,7 @@
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
-#include "hosts/support/host_pause.h"
-#include "hosts/support/key_queue.h"
+#include "hosts/support/host_input.h"
 #include "hosts/user/sound_control.h"
 #include "runtime/host.h"
 
@@ -37,7 +36,7 @@ public:
     // focus or being minimised, the pad in use unplugged pause; any key, click or pad button
     // resumes, and is not typed. The waits above return early once a pause is wanted; the host
     // holds the machine meanwhile and waits here, one round at a time, for the pause to end.
-    HostPause& pause() { return pause_; }
+    HostPause& pause() { return input_.pause(); }
     void WaitWhilePaused();
     // A signal that arrived becomes a break in the queue, and ends a pause.
     void TakeSignals();
@@ -50,6 +49,8 @@ public:
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
 
+    // The screen the keys of play and the pad look at.
+    void AttachVideo(const Video& video) { input_.AttachVideo(video); }
     // In play the arrows, Space and upper-case a/d/w type the game's own keys
     // (hosts/user/play_keys.h); on by default.
     void SetExtraKeys(bool on) { extraKeys_ = on; }
@@ -63,26 +64,20 @@ private:
     // Turns the display's going away (sdl_x11.h) into one break.
     void NoteLostDisplay();
     void HandleEvent(const SDL_Event& event);
-    void QueueBreak();
-    // A key's codes as the game is to read them: the extras translated in play.
-    void QueueKey(std::span<const uint8_t> codes);
-    void HandlePadKeys(const PadKeys& keys);
-    PadContext PadContextNow() const;
+    void HandleKeyDown(const SDL_Event& event);
     bool HasInput() const;
     // Waits for one event until `wakeMicros` at the latest (whole milliseconds) and handles it.
     void WaitForEventUntil(int64_t wakeMicros);
 
     SdlVideo& video_;
     const MonotonicClock& clock_;
-    KeyQueue keys_;
-    HostPause pause_;
+    HostInput input_;
     int64_t lastPumpMicros_ = std::numeric_limits<int64_t>::min() / 2;
     uint32_t closeTimestamp_ = 0;  // SDL time of a window close whose quit event is due
     bool displayLostSeen_ = false;
     uint32_t removedAudioDevice_ = 0;
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
     bool extraKeys_ = true;
-    ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;
 };
 

@@ -53,6 +53,7 @@ SdlHost::~SdlHost() {
 
 void SdlHost::AttachVideo(const Video& video) {
     video_.Attach(video);
+    events_.AttachVideo(video);
 }
 
 void SdlHost::Present() {

@@ -1,129 +1,98 @@
-// PC key codes of SDL key presses; see sdl_keyboard.h.
+// SDL's keys as PC keys; see sdl_keyboard.h.
 #include "hosts/sdl/sdl_keyboard.h"
 
-#include <optional>
+#include <algorithm>
+#include <array>
 
 namespace brakmor {
 namespace {
 
-// The PC keys that arrive as 0 followed by their scan code.
-struct ExtendedKey {
-    SDL_Keycode key;
-    uint8_t scanCode;
+struct KeyName {
+    SDL_Keycode sdl;
+    PcKey key;
 };
 
-constexpr std::array<ExtendedKey, 21> kExtendedKeys = {{
-    {SDLK_UP, 72},   {SDLK_DOWN, 80},   {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
-    {SDLK_END, 79},  {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
-    {SDLK_F1, 59},   {SDLK_F2, 60},     {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
-    {SDLK_F6, 64},   {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_F11, 133},
+constexpr std::array<KeyName, 54> kKeys = {{
+    {SDLK_RETURN, PcKey::Enter},
+    {SDLK_KP_ENTER, PcKey::Enter},
+    {SDLK_ESCAPE, PcKey::Escape},
+    {SDLK_BACKSPACE, PcKey::Backspace},
+    {SDLK_TAB, PcKey::Tab},
+    {SDLK_UP, PcKey::Up},
+    {SDLK_DOWN, PcKey::Down},
+    {SDLK_LEFT, PcKey::Left},
+    {SDLK_RIGHT, PcKey::Right},
+    {SDLK_HOME, PcKey::Home},
+    {SDLK_END, PcKey::End},
+    {SDLK_PAGEUP, PcKey::PageUp},
+    {SDLK_PAGEDOWN, PcKey::PageDown},
+    {SDLK_INSERT, PcKey::Insert},
+    {SDLK_DELETE, PcKey::Delete},
+    {SDLK_F1, PcKey::F1},
+    {SDLK_F2, PcKey::F2},
+    {SDLK_F3, PcKey::F3},
+    {SDLK_F4, PcKey::F4},
+    {SDLK_F5, PcKey::F5},
+    {SDLK_F6, PcKey::F6},
+    {SDLK_F7, PcKey::F7},
+    {SDLK_F8, PcKey::F8},
+    {SDLK_F9, PcKey::F9},
+    {SDLK_F10, PcKey::F10},
+    {SDLK_F11, PcKey::F11},
+    {SDLK_F12, PcKey::F12},
+    {SDLK_PRINTSCREEN, PcKey::PrintScreen},
+    {SDLK_PAUSE, PcKey::Pause},
+    {SDLK_CANCEL, PcKey::Cancel},
+    {SDLK_KP_0, PcKey::Keypad0},
+    {SDLK_KP_1, PcKey::Keypad1},
+    {SDLK_KP_2, PcKey::Keypad2},
+    {SDLK_KP_3, PcKey::Keypad3},
+    {SDLK_KP_4, PcKey::Keypad4},
+    {SDLK_KP_5, PcKey::Keypad5},
+    {SDLK_KP_6, PcKey::Keypad6},
+    {SDLK_KP_7, PcKey::Keypad7},
+    {SDLK_KP_8, PcKey::Keypad8},
+    {SDLK_KP_9, PcKey::Keypad9},
+    {SDLK_KP_PERIOD, PcKey::KeypadPeriod},
+    {SDLK_LSHIFT, PcKey::Modifier},
+    {SDLK_RSHIFT, PcKey::Modifier},
+    {SDLK_LCTRL, PcKey::Modifier},
+    {SDLK_RCTRL, PcKey::Modifier},
+    {SDLK_LALT, PcKey::Modifier},
+    {SDLK_RALT, PcKey::Modifier},
+    {SDLK_LGUI, PcKey::Modifier},
+    {SDLK_RGUI, PcKey::Modifier},
+    {SDLK_MODE, PcKey::Modifier},
+    {SDLK_CAPSLOCK, PcKey::Lock},
+    {SDLK_NUMLOCKCLEAR, PcKey::Lock},
+    {SDLK_SCROLLLOCK, PcKey::Lock},
+    {SDLK_UNKNOWN, PcKey::Unknown},
 }};
 
-// The keypad with Num Lock off is the cursor block, as on a PC; with it on, text input brings
-// the digits.
-constexpr std::array<ExtendedKey, 10> kKeypadKeys = {{
-    {SDLK_KP_8, 72},
-    {SDLK_KP_2, 80},
-    {SDLK_KP_4, 75},
-    {SDLK_KP_6, 77},
-    {SDLK_KP_7, 71},
-    {SDLK_KP_1, 79},
-    {SDLK_KP_9, 73},
-    {SDLK_KP_3, 81},
-    {SDLK_KP_0, 82},
-    {SDLK_KP_PERIOD, 83},
-}};
-
-std::optional<uint8_t> FindScanCode(const auto& table, SDL_Keycode key) {
-    for (const ExtendedKey& entry : table) {
-        if (entry.key == key) {
-            return entry.scanCode;
-        }
+PcKey KeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return PcKey::Letter;
     }
-    return std::nullopt;
-}
-
-KeyAction Code(uint8_t code) {
-    return {KeyAction::Kind::Codes, {code, 0}, 1};
-}
-
-KeyAction Extended(uint8_t scanCode) {
-    return {KeyAction::Kind::Codes, {0, scanCode}, 2};
+    const auto found = std::find_if(kKeys.begin(), kKeys.end(),
+                                    [key](const KeyName& name) { return name.sdl == key; });
+    return found == kKeys.end() ? PcKey::Other : found->key;
 }
 
 }  // namespace
 
-KeyAction TranslateKeyDown(SDL_Keycode key, uint16_t modifiers, bool repeat) {
-    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-    const bool alt = (modifiers & (KMOD_ALT | KMOD_MODE)) != 0;  // AltGr included
-    const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
-
-    if (enter && (modifiers & KMOD_ALT) != 0) {
-        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::ToggleFullscreen};
+KeyPress SdlKeyPress(SDL_Keycode key, uint16_t modifiers, bool repeat) {
+    KeyPress press;
+    press.key = KeyOf(key);
+    if (press.key == PcKey::Letter) {
+        press.letter = static_cast<char>(key);  // SDL's letter keys are their lower-case ASCII
     }
-    if ((ctrl && (key == SDLK_PAUSE || key == SDLK_CANCEL)) || (ctrl && !alt && key == SDLK_c)) {
-        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Break};
-    }
-    if (key == SDLK_PRINTSCREEN || key == SDLK_F12) {
-        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Screenshot};
-    }
-    if (key == SDLK_PAUSE || (!ctrl && !alt && (key == SDLK_p || key == SDLK_F1))) {
-        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::Pause};
-    }
-    // The sound controls: function keys the game has no use for, held down to go on stepping.
-    if (!ctrl && !alt && (key == SDLK_F9 || key == SDLK_F10)) {
-        return {key == SDLK_F9 ? KeyAction::Kind::Quieter : KeyAction::Kind::Louder};
-    }
-    if (!ctrl && !alt && key == SDLK_F11) {
-        return repeat ? KeyAction{} : KeyAction{KeyAction::Kind::ToggleMute};
-    }
-    if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
-        return Code(static_cast<uint8_t>(key - SDLK_a + 1));  // no text comes for these
-    }
-    switch (key) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return Code(ctrl ? 10 : 13);
-        case SDLK_ESCAPE:
-            return Code(27);
-        case SDLK_BACKSPACE:
-            return Code(ctrl ? 127 : 8);
-        case SDLK_TAB:
-            return (modifiers & KMOD_SHIFT) != 0 ? Extended(15) : Code(9);
-        default:
-            break;
-    }
-    if (auto scanCode = FindScanCode(kExtendedKeys, key)) {
-        return Extended(*scanCode);
-    }
-    if ((modifiers & KMOD_NUM) == 0) {
-        if (auto keypadCode = FindScanCode(kKeypadKeys, key)) {
-            return Extended(*keypadCode);
-        }
-    }
-    return {};
-}
-
-bool ResumesPause(SDL_Keycode key, bool repeat) {
-    switch (key) {
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-        case SDLK_LALT:
-        case SDLK_RALT:
-        case SDLK_LGUI:
-        case SDLK_RGUI:
-        case SDLK_MODE:
-        case SDLK_CAPSLOCK:
-        case SDLK_NUMLOCKCLEAR:
-        case SDLK_SCROLLLOCK:
-        case SDLK_UNKNOWN:
-            return false;
-        default:
-            return !repeat;
-    }
+    press.ctrl = (modifiers & KMOD_CTRL) != 0;
+    press.alt = (modifiers & KMOD_ALT) != 0;
+    press.altGraph = (modifiers & KMOD_MODE) != 0;
+    press.shift = (modifiers & KMOD_SHIFT) != 0;
+    press.numLock = (modifiers & KMOD_NUM) != 0;
+    press.repeat = repeat;
+    return press;
 }
 
 }  // namespace brakmor

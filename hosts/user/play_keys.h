@@ -5,16 +5,9 @@
 // types what it always typed.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "hosts/support/pc_keys.h"
 
 namespace brakmor {
-
-struct KeyCodes {
-    std::array<uint8_t, 2> codes{};
-    int count = 0;  // 1, or 2 for an extended key (0 and its scan code)
-    friend bool operator==(const KeyCodes&, const KeyCodes&) = default;
-};
 
 // What a key that would type `typed` types instead. `inPlay`: the graphics screen is shown, so
 // the game's key step reads it; `extraKeys`: the player's setting.

@@ -39,21 +39,31 @@ Module.brakmorPage = (function () {
         channel.port2.postMessage(0);
     }
 
+    // What else may end a wait (hosts/web/web_page.h): a key, or an animation frame.
+    var kWaitForInput = 1;
+    var kWaitForFrame = 2;
     var waitCount = 0;  // how often the program yielded, for the cost figures
-    function wait(millis, forInput) {
+    function wait(millis, kind) {
         started = true;
         ++waitCount;
         deliverEarlyKeys();
         return new Promise(function (resolve) {
-            var self = { forInput: forInput, timer: 0, done: null };
-            self.done = function () {
+            var self = { forInput: kind === kWaitForInput, forFrame: kind === kWaitForFrame,
+                         timer: 0, done: null };
+            self.done = function (atFrame) {
                 if (waiter !== self) return;
                 waiter = null;
                 if (self.timer) window.clearTimeout(self.timer);
-                resolve();
+                resolve(atFrame === true ? 1 : 0);
             };
             waiter = self;
             var whole = Math.floor(millis);
+            if (self.forFrame) {
+                // The frame ends it; the timer only when the browser draws no frames.
+                requestFrame();
+                self.timer = window.setTimeout(function () { self.done(false); }, whole);
+                return;
+            }
             nextTurn(function () {
                 if (waiter !== self) return;
                 if (whole > 0) self.timer = window.setTimeout(self.done, whole);
@@ -67,8 +77,8 @@ Module.brakmorPage = (function () {
     }
 
     // --- Screen ------------------------------------------------------------------------------
-    // The host asks for a frame when its screen changed; nothing is drawn (and the browser's
-    // frame loop stays idle) while nothing changes.
+    // The host asks for a frame when its screen changed, and a wait in play for the next one;
+    // nothing is drawn (and the browser's frame loop stays idle) while nothing changes.
     var frameRequested = false;
 
     function putRows(pointer, firstRow, rowCount) {
@@ -79,7 +89,13 @@ Module.brakmorPage = (function () {
     function frame() {
         frameRequested = false;
         if (ended) return;
-        Module._brakmor_web_frame();
+        // The host draws the frame, or, when the program waits for it, the program takes its
+        // steps first and draws their picture as it yields again, still in this frame.
+        var resumes = Module._brakmor_web_frame() !== 0;
+        if (waiter && waiter.forFrame) {
+            if (resumes) waiter.done(true);
+            else requestFrame();
+        }
     }
 
     function requestFrame() {
@@ -242,9 +258,9 @@ Module.brakmorPage = (function () {
     }
 
     // --- Sound -------------------------------------------------------------------------------
-    // The program renders the speaker at 48 kHz as the desktop build does (hosts/web/web_sound.h)
-    // and hands over its samples whenever it yields; an audio worklet queues and plays them,
-    // through a gain that the page's sound switch and volume set (kept in localStorage).
+    // The program renders the speaker at 48 kHz as the desktop build does (hosts/web/web_sound.h),
+    // through the gain that the page's sound switch and volume set (kept in localStorage), and
+    // hands over its samples whenever it yields; an audio worklet queues and plays them.
     // Until a key has started the audio context, and without a worklet (a page that is not in a
     // secure context), the samples are dropped: the game is silent then, and otherwise the same.
 
@@ -338,15 +354,17 @@ Module.brakmorPage = (function () {
 
     var audio = (function () {
         var kRate = 48000;
-        var state = { context: null, node: null, gain: null, running: false, stats: null,
+        var state = { context: null, node: null, running: false, stats: null,
                       settings: soundSettings() };
-        // As on the desktop: the volume scales the amplitude (50 % is half of it), and muting
-        // silences the output while the tick and the music go on.
+        // The program's gain follows, as the desktop's does (hosts/user/sound_control.h); a new
+        // program reads them as it starts.
         function level() {
-            return state.settings.on ? state.settings.volume / 100 : 0;
+            return { volume: state.settings.volume, muted: !state.settings.on };
         }
         function applySettings() {
-            if (state.gain) state.gain.gain.value = level();
+            if (!Module.calledRun) return;
+            var now = level();
+            Module._brakmor_web_sound_level(now.volume, now.muted ? 1 : 0);
         }
         function setSettings(on, volume) {
             state.settings = { on: on, volume: volume };
@@ -398,10 +416,7 @@ Module.brakmorPage = (function () {
                     },
                 });
                 node.port.onmessage = function (event) { state.stats = event.data; };
-                state.gain = state.context.createGain();
-                applySettings();
-                node.connect(state.gain);
-                state.gain.connect(state.context.destination);
+                node.connect(state.context.destination);
                 state.node = node;
             });
         }
@@ -441,7 +456,7 @@ Module.brakmorPage = (function () {
             state.running = false;
         }
         return { start: start, play: play, stop: stop, state: state, setSettings: setSettings,
-                 rest: rest };
+                 rest: rest, level: level };
     })();
 
     (function soundControls() {
@@ -480,6 +495,7 @@ Module.brakmorPage = (function () {
         isEnded: function () { return ended; },
         isStarted: function () { return started; },
         sound: audio.play,
+        soundLevel: audio.level,
         audio: audio,
         // For tests and tools: the text screen as 25 lines, and what drawing has cost.
         screenText: screenText,

@@ -1,8 +1,9 @@
-// The page's calls into the web host (page.js): keys, pause requests and animation frames, made
-// while the program waits; and what the page and its tests read: the text screen, the kept
-// sound, what drawing costs.
+// The page's calls into the web host (page.js): keys, pads, pause requests, animation frames and
+// the player's sound level, made while the program waits; and what the page and its tests read:
+// the text screen, the kept sound, what drawing costs.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -37,7 +38,7 @@ EMSCRIPTEN_KEEPALIVE int brakmor_web_key(int modifiers) {
     key.meta = (modifiers & 8) != 0;
     key.altGraph = (modifiers & 16) != 0;
     key.repeat = (modifiers & 32) != 0;
-    return host->OnKey(key) ? 1 : 0;
+    return host->input().OnKey(key) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void brakmor_web_pause(int paused) {
@@ -55,19 +56,27 @@ EMSCRIPTEN_KEEPALIVE void brakmor_web_pause(int paused) {
 EMSCRIPTEN_KEEPALIVE void brakmor_web_pad(int change, int index, double position) {
     if (brakmor::WebHost* host = brakmor::WebHost::active();
         host != nullptr && change >= 0 && change <= 2) {
-        host->OnPad(static_cast<brakmor::WebHost::PadChange>(change), index, position);
+        host->input().OnPad(static_cast<brakmor::WebInput::PadChange>(change), index, position);
     }
 }
 
 EMSCRIPTEN_KEEPALIVE void brakmor_web_pad_lost() {
     if (brakmor::WebHost* host = brakmor::WebHost::active()) {
-        host->OnPadLost();
+        host->input().OnPadLost();
     }
 }
 
-EMSCRIPTEN_KEEPALIVE void brakmor_web_frame() {
+// An animation frame; returns 1 when the program's wait for it ends, for the page to resume it.
+EMSCRIPTEN_KEEPALIVE int brakmor_web_frame() {
+    brakmor::WebHost* host = brakmor::WebHost::active();
+    return host != nullptr && host->OnAnimationFrame() ? 1 : 0;
+}
+
+// The player changed the page's volume (0 to 100) or its sound switch: the gain follows as on
+// the desktop, without a click.
+EMSCRIPTEN_KEEPALIVE void brakmor_web_sound_level(int volume, int muted) {
     if (brakmor::WebHost* host = brakmor::WebHost::active()) {
-        host->OnAnimationFrame();
+        host->speaker().SetLevel({std::clamp(volume, 0, 100), muted != 0});
     }
 }
 
@@ -75,19 +84,19 @@ EMSCRIPTEN_KEEPALIVE void brakmor_web_frame() {
 EMSCRIPTEN_KEEPALIVE const char* brakmor_web_screen_text() {
     const brakmor::WebHost* host = brakmor::WebHost::active();
     static std::string text;
-    text = host != nullptr ? host->ScreenText() : std::string();
+    text = host != nullptr ? host->screen().ScreenText() : std::string();
     return text.c_str();
 }
 
 // The samples kept by sound=1: their number, and where they are (48 kHz mono floats).
 EMSCRIPTEN_KEEPALIVE int brakmor_web_kept_sound_count() {
-    const brakmor::WebHost* host = brakmor::WebHost::active();
-    return host != nullptr ? static_cast<int>(host->keptSound().size()) : 0;
+    brakmor::WebHost* host = brakmor::WebHost::active();
+    return host != nullptr ? static_cast<int>(host->speaker().keptSound().size()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const float* brakmor_web_kept_sound() {
-    const brakmor::WebHost* host = brakmor::WebHost::active();
-    return host != nullptr ? host->keptSound().data() : nullptr;
+    brakmor::WebHost* host = brakmor::WebHost::active();
+    return host != nullptr ? host->speaker().keptSound().data() : nullptr;
 }
 
 // What drawing costs: frames drawn, rows put on the canvas, milliseconds in all and at most,
@@ -98,7 +107,7 @@ EMSCRIPTEN_KEEPALIVE const char* brakmor_web_frame_stats() {
     if (host == nullptr) {
         return "{}";
     }
-    const brakmor::WebHost::FrameStats& stats = host->frameStats();
+    const brakmor::WebScreen::FrameStats& stats = host->screen().frameStats();
     char buffer[256];
     std::snprintf(buffer, sizeof buffer,
                   "{\"frames\":%lld,\"rowsPut\":%lld,\"totalMillis\":%.3f,\"maxMillis\":%.3f,"

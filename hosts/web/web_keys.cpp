@@ -1,27 +1,63 @@
-// The browser's key names and characters to PC key codes.
+// The browser's key names to PC keys; see web_keys.h.
 #include "hosts/web/web_keys.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <string>
 
 #include "runtime/cp437.h"
 
 namespace brakmor {
 namespace {
 
-struct ExtendedKey {
+struct KeyName {
     std::string_view name;
-    uint8_t scanCode;
+    PcKey key;
 };
 
-// Cursor keys, the block above them and the function keys but F1 (the pause) and F12: 0, then
-// the scan code. With Num Lock off the keypad arrives under these names too.
-constexpr std::array<ExtendedKey, 20> kExtendedKeys = {{
-    {"ArrowUp", 72}, {"ArrowDown", 80}, {"ArrowLeft", 75}, {"ArrowRight", 77}, {"Home", 71},
-    {"End", 79},     {"PageUp", 73},    {"PageDown", 81},  {"Insert", 82},     {"Delete", 83},
-    {"F2", 60},      {"F3", 61},        {"F4", 62},        {"F5", 63},         {"F6", 64},
-    {"F7", 65},      {"F8", 66},        {"F9", 67},        {"F10", 68},        {"F11", 133},
+// With Num Lock off the browser names the keypad's keys as the cursor block's.
+constexpr std::array<KeyName, 41> kKeys = {{
+    {"Enter", PcKey::Enter},
+    {"Escape", PcKey::Escape},
+    {"Backspace", PcKey::Backspace},
+    {"Tab", PcKey::Tab},
+    {"ArrowUp", PcKey::Up},
+    {"ArrowDown", PcKey::Down},
+    {"ArrowLeft", PcKey::Left},
+    {"ArrowRight", PcKey::Right},
+    {"Home", PcKey::Home},
+    {"End", PcKey::End},
+    {"PageUp", PcKey::PageUp},
+    {"PageDown", PcKey::PageDown},
+    {"Insert", PcKey::Insert},
+    {"Delete", PcKey::Delete},
+    {"F1", PcKey::F1},
+    {"F2", PcKey::F2},
+    {"F3", PcKey::F3},
+    {"F4", PcKey::F4},
+    {"F5", PcKey::F5},
+    {"F6", PcKey::F6},
+    {"F7", PcKey::F7},
+    {"F8", PcKey::F8},
+    {"F9", PcKey::F9},
+    {"F10", PcKey::F10},
+    {"F11", PcKey::F11},
+    {"F12", PcKey::F12},
+    {"PrintScreen", PcKey::PrintScreen},
+    {"Pause", PcKey::Pause},
+    {"Cancel", PcKey::Cancel},
+    {"Shift", PcKey::Modifier},
+    {"Control", PcKey::Modifier},
+    {"Alt", PcKey::Modifier},
+    {"AltGraph", PcKey::Modifier},
+    {"Meta", PcKey::Modifier},
+    {"OS", PcKey::Modifier},
+    {"Fn", PcKey::Modifier},
+    {"CapsLock", PcKey::Lock},
+    {"NumLock", PcKey::Lock},
+    {"ScrollLock", PcKey::Lock},
+    {"Unidentified", PcKey::Unknown},
+    {"", PcKey::Unknown},
 }};
 
 // Keys the browser keeps acting on while the program also gets them.
@@ -37,86 +73,63 @@ bool IsOneCharacter(std::string_view key) {
     return key.size() == length;
 }
 
-PcKeyInput Codes(std::string codes, bool preventDefault = true) {
-    return {PcKeyInput::Action::Codes, std::move(codes), preventDefault};
+bool IsAsciiLetter(std::string_view key) {
+    return key.size() == 1 &&
+           ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z'));
 }
 
-PcKeyInput Extended(uint8_t scanCode, bool preventDefault = true) {
-    return Codes(std::string{'\0', static_cast<char>(scanCode)}, preventDefault);
+// A character typed through the keyboard layout, as code page 437: nothing with Ctrl or Meta
+// (the system's and the browser's shortcuts), nor for a character the code page lacks.
+BrowserKeyAction Character(const BrowserKey& key, const KeyPress& press) {
+    if (!IsOneCharacter(key.key) || press.ctrl || key.meta) {
+        return {};
+    }
+    const std::string codes = Utf8ToCp437(key.key);
+    if (codes.size() != 1) {
+        return {};
+    }
+    return {{KeyCommand::Codes, {{static_cast<uint8_t>(codes[0]), 0}, 1}, KeyRule::Unmapped}, true};
 }
 
 }  // namespace
 
-PcKeyInput TranslateBrowserKey(const BrowserKey& key) {
-    const std::string_view name = key.key;
+KeyPress BrowserKeyPress(const BrowserKey& key) {
+    KeyPress press;
+    if (IsAsciiLetter(key.key)) {
+        press.key = PcKey::Letter;
+        press.letter = static_cast<char>(key.key[0] | 0x20);
+    } else {
+        const auto found = std::find_if(kKeys.begin(), kKeys.end(),
+                                        [&](const KeyName& name) { return name.name == key.key; });
+        press.key = found == kKeys.end() ? PcKey::Other : found->key;
+    }
     // AltGr arrives as Ctrl+Alt on some systems: a character typed with it is no Ctrl key.
-    const bool alt = key.alt || key.altGraph;
-    const bool ctrl = key.ctrl && !key.altGraph;
-    const bool enter = name == "Enter";
-
-    if (enter && key.alt) {
-        if (key.repeat) {
-            return {PcKeyInput::Action::None, {}, true};
-        }
-        return {PcKeyInput::Action::ToggleFullscreen, {}, true};
-    }
-    const bool letterC = name == "c" || name == "C";
-    if ((ctrl && (name == "Pause" || name == "Cancel")) || (ctrl && !alt && letterC)) {
-        return {key.repeat ? PcKeyInput::Action::None : PcKeyInput::Action::Break, {}, true};
-    }
-    // The desktop window's screenshot keys: in a page the browser's (its developer tools, the
-    // system's screenshot), and the program gets nothing, as it gets nothing there.
-    if (name == "F12" || name == "PrintScreen") {
-        return {};
-    }
-    if (name == "Pause" || (!ctrl && !alt && (name == "p" || name == "P" || name == "F1"))) {
-        return {key.repeat ? PcKeyInput::Action::None : PcKeyInput::Action::Pause, {}, true};
-    }
-    if (ctrl && !alt && name.size() == 1 &&
-        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
-        const char letter = static_cast<char>(name[0] | 0x20);
-        // The browser's own Ctrl shortcuts (reload, new tab, ...) stay the browser's.
-        return Codes(std::string(1, static_cast<char>(letter - 'a' + 1)), false);
-    }
-    if (enter) {
-        return Codes(std::string(1, ctrl ? '\n' : '\r'));
-    }
-    if (name == "Escape") {
-        return Codes("\x1b");
-    }
-    if (name == "Backspace") {
-        return Codes(std::string(1, ctrl ? '\x7f' : '\b'));
-    }
-    if (name == "Tab") {
-        return key.shift ? Extended(15) : Codes("\t");
-    }
-    for (const ExtendedKey& extended : kExtendedKeys) {
-        if (extended.name == name) {
-            bool browsers = false;
-            for (std::string_view browserKey : kBrowserKeys) {
-                browsers = browsers || browserKey == name;
-            }
-            return Extended(extended.scanCode, !browsers && !ctrl && !key.meta);
-        }
-    }
-    if (IsOneCharacter(name) && !ctrl && !key.meta) {
-        std::string codes = Utf8ToCp437(name);
-        if (codes.empty()) {
-            return {};  // a character code page 437 does not have
-        }
-        return Codes(std::move(codes));
-    }
-    return {};
+    press.ctrl = key.ctrl && !key.altGraph;
+    press.alt = key.alt;
+    press.altGraph = key.altGraph;
+    press.shift = key.shift;
+    press.repeat = key.repeat;
+    return press;
 }
 
-bool ResumesPause(const BrowserKey& key) {
-    constexpr std::array<std::string_view, 11> kAlone = {
-        "Shift",    "Control", "Alt",        "AltGraph", "Meta",        "OS",
-        "CapsLock", "NumLock", "ScrollLock", "Fn",       "Unidentified"};
-    if (key.repeat || key.key.empty()) {
-        return false;
+BrowserKeyAction TranslateBrowserKey(const BrowserKey& key) {
+    const KeyPress press = BrowserKeyPress(key);
+    const PcKeyAction action = TranslateKeyPress(press, kPageKeys);
+    switch (action.rule) {
+        case KeyRule::HostKey:
+        case KeyRule::ControlKey:
+            return {action, true};
+        case KeyRule::CtrlLetter:
+            return {action, false};  // the browser's own Ctrl shortcuts (reload, new tab, ...)
+        case KeyRule::Extended: {
+            const bool browsers =
+                std::find(kBrowserKeys.begin(), kBrowserKeys.end(), key.key) != kBrowserKeys.end();
+            return {action, !browsers && !press.ctrl && !key.meta};
+        }
+        case KeyRule::Unmapped:
+            break;
     }
-    return std::find(kAlone.begin(), kAlone.end(), key.key) == kAlone.end();
+    return Character(key, press);
 }
 
 }  // namespace brakmor

@@ -1,16 +1,17 @@
-// The browser's keyboard as PC key codes, the same codes the SDL host makes: characters as the
-// user's keyboard layout produces them (umlauts in code page 437), control keys and Ctrl+letters
-// as their ASCII codes, cursor and function keys as 0 and then the scan code, Ctrl+C and Pause
-// (Ctrl+Break) as a break, P, F1 and Pause as the host's pause. Kept free of the browser so that a
-// table of cases can test it.
+// The browser's keydown events named in the terms of the PC key table (hosts/support/pc_keys.h),
+// which decides what they type and which are the page's; the characters a key types through the
+// user's keyboard layout (KeyboardEvent.key) go in as code page 437 (umlauts too). A page keeps
+// no screenshot or sound keys: F12 and PrintScreen stay the browser's, and F9 to F11 reach the
+// program. Kept free of the browser so that its cases are tested natively.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "hosts/support/host_pause.h"
+#include "hosts/support/pc_keys.h"
 
 namespace brakmor {
+
+inline constexpr HostKeys kPageKeys{};
 
 // What a keydown event says: `key` is KeyboardEvent.key ("a", "Ä", "Enter", "ArrowUp", ...).
 struct BrowserKey {
@@ -23,20 +24,16 @@ struct BrowserKey {
     bool repeat = false;
 };
 
-struct PcKeyInput {
-    // None: not a key the PC would see, the browser keeps it. Codes: `codes` go to the program,
-    // one or two (0 and a scan code). No Screenshot: the browser keeps F12 and PrintScreen.
-    using Action = KeyCommand;
-    Action action = Action::None;
-    std::string codes;
+struct BrowserKeyAction {
+    // KeyCommand::None: nothing for the program; a key the browser keeps (F12, PrintScreen, a
+    // Meta shortcut) or one code page 437 lacks.
+    PcKeyAction action;
     // False for the keys the browser itself should still act on (reload, devtools, fullscreen,
     // its Ctrl shortcuts); the program gets their codes all the same.
     bool preventDefault = false;
 };
 
-PcKeyInput TranslateBrowserKey(const BrowserKey& key);
-
-// Whether a key ends a pause: any key but a modifier or lock pressed on its own, and no repeat.
-bool ResumesPause(const BrowserKey& key);
+KeyPress BrowserKeyPress(const BrowserKey& key);
+BrowserKeyAction TranslateBrowserKey(const BrowserKey& key);
 
 }  // namespace brakmor

@@ -7,8 +7,8 @@
 EM_JS(void, page_put_rows, (const uint32_t* rgba, int firstRow, int rowCount), {
     Module.brakmorPage.putRows(rgba, firstRow, rowCount);
 });
-EM_ASYNC_JS(void, page_wait_async, (double millis, int forInput), {
-    await Module.brakmorPage.wait(millis, forInput !== 0);
+EM_ASYNC_JS(int, page_wait_async, (double millis, int kind), {
+    return await Module.brakmorPage.wait(millis, kind);
 });
 EM_JS(void, page_write, (const char* utf8, int length, int isError), {
     Module.brakmorPage.write(UTF8ToString(utf8, length), isError !== 0);
@@ -18,6 +18,11 @@ EM_JS(void, page_sound, (const float* samples, int count), {
 });
 EM_JS(void, page_paused, (int paused), {
     Module.brakmorPage.showPaused(paused !== 0);
+});
+EM_JS(void, page_sound_level, (int* volume, int* muted), {
+    var level = Module.brakmorPage.soundLevel();
+    HEAP32[volume >> 2] = level.volume;
+    HEAP32[muted >> 2] = level.muted ? 1 : 0;
 });
 EM_JS(void, page_toggle_fullscreen, (), {
     Module.brakmorPage.toggleFullscreen();
@@ -37,8 +42,8 @@ EM_JS(void, page_ended, (int status, const char* stateJson), {
 // clang-format on
 
 // An asynchronous import is known by a name of its own: the other files call it by this one.
-void page_wait(double millis, int forInput) {
-    page_wait_async(millis, forInput);
+int page_wait(double millis, int kind) {
+    return page_wait_async(millis, kind);
 }
 
 void page_wait_for_again() {

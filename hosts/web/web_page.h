@@ -7,13 +7,19 @@ extern "C" {
 
 // Puts `rowCount` rows of 640 RGBA pixels on the canvas from `firstRow` on.
 void page_put_rows(const uint32_t* rgba, int firstRow, int rowCount);
-// Yields to the browser for `millis` at most; a key ends it early when `forInput`.
-void page_wait(double millis, int forInput);
+// Yields to the browser for `millis` at most. What else ends it: kPageWaitForInput a key,
+// kPageWaitForFrame an animation frame at which brakmor_web_frame says so (the page asks for
+// one); either way a pause or a change the page wants the program to see. Returns 1 when an
+// animation frame ended it.
+enum { kPageWaitForDeadline = 0, kPageWaitForInput = 1, kPageWaitForFrame = 2 };
+int page_wait(double millis, int kind);
 // UTF-8 text under the canvas, as standard output or (`isError`) standard error.
 void page_write(const char* utf8, int length, int isError);
 // 48 kHz mono samples for the audio worklet.
 void page_sound(const float* samples, int count);
 void page_paused(int paused);
+// The player's volume (0 to 100) and mute as the page keeps them.
+void page_sound_level(int* volume, int* muted);
 void page_toggle_fullscreen();
 // Asks for one animation frame, in which the page calls brakmor_web_frame.
 void page_request_frame();

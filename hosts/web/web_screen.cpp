@@ -1,14 +1,16 @@
-// The web host's screen: the active screen drawn into an RGBA picture by the frame decisions
-// every host shares (hosts/support/frames.h), and only the rows that changed put on the canvas.
+// The web host's screen; see web_screen.h.
+#include "hosts/web/web_screen.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
+#include "display/pause_picture.h"
 #include "display/screen_image.h"
 #include "hosts/support/screen_text.h"
-#include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
 
 namespace brakmor {
@@ -21,48 +23,34 @@ uint32_t ToRgba(Rgb colour) {
 
 }  // namespace
 
-void WebHost::AttachVideo(const Video& video) {
+WebScreen::WebScreen() : picture_(kScreenPixels), shown_(kScreenPixels) {}
+
+void WebScreen::Attach(const Video& video) {
     video_ = &video;
     shownPicture_.Invalidate();
 }
 
-void WebHost::Present() {
-    // Frames go out on the page's animation frames, asked for only when the screen changed.
-    RenderSound();
-    RequestFrameIfWanted(NowMicros());
-}
-
-void WebHost::RequestFrameIfWanted(int64_t nowMicros) {
-    if (!frameRequested_ && !pause_.holding() && FrameWanted(nowMicros)) {
+void WebScreen::RequestFrameIfWanted(int64_t nowMicros) {
+    if (!frameRequested_ && FrameWanted(nowMicros)) {
         frameRequested_ = true;
         page_request_frame();
     }
 }
 
-bool WebHost::FrameWanted(int64_t nowMicros) const {
+bool WebScreen::FrameWanted(int64_t nowMicros) const {
     return video_ != nullptr &&
            shownPicture_.Changed(video_, ShownPicture::CursorAt(video_, nowMicros, false));
 }
 
-void WebHost::OnAnimationFrame() {
-    frameRequested_ = false;
-    if (pause_.holding()) {
-        return;  // the paused picture stays
-    }
-    const int64_t now = NowMicros();
-    if (FrameWanted(now)) {
-        Draw(now);
-    }
+void WebScreen::ShowDimmed() {
+    std::vector<uint32_t> dimmed = picture_;
+    DimForPause(std::span<uint32_t, kScreenPixels>(dimmed.data(), kScreenPixels));
+    page_put_rows(dimmed.data(), 0, kScreenHeight);
+    shownPicture_.Invalidate();  // the whole picture again after the pause
 }
 
-void WebHost::DrawNow() {
-    if (video_ != nullptr) {
-        Draw(NowMicros());
-    }
-}
-
-void WebHost::DrawRows(const ScreenRect& rect, const CursorMark& cursor,
-                       const std::array<uint32_t, kPaletteSize>& colours) {
+void WebScreen::DrawRows(const ScreenRect& rect, const CursorMark& cursor,
+                         const std::array<uint32_t, kPaletteSize>& colours) {
     std::array<uint8_t, kScreenWidth> indices{};
     const int width = rect.x1 - rect.x0;
     for (int y = rect.y0; y < rect.y1; ++y) {
@@ -75,7 +63,7 @@ void WebHost::DrawRows(const ScreenRect& rect, const CursorMark& cursor,
     }
 }
 
-void WebHost::Draw(int64_t nowMicros) {
+void WebScreen::Draw(int64_t nowMicros) {
     const double started = emscripten_get_now();
     const CursorMark cursor = ShownPicture::CursorAt(video_, nowMicros, false);
     const ShownPicture::Frame frame = shownPicture_.Take(video_, cursor);
@@ -127,7 +115,7 @@ void WebHost::Draw(int64_t nowMicros) {
     }
 }
 
-std::string WebHost::ScreenText() const {
+std::string WebScreen::ScreenText() const {
     return video_ != nullptr ? TextScreenUtf8(*video_) : std::string();
 }
 

@@ -39,6 +39,7 @@ public:
 
     // The samples rendered since the last TakePending, oldest first.
     std::span<const float> pending() const { return pending_; }
+    std::span<float> pending() { return pending_; }  // for the gain to be applied in place
     void TakePending() { pending_.clear(); }
 
     int64_t position() const { return audio_.position(); }

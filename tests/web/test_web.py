@@ -20,6 +20,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -360,13 +361,16 @@ class Sound(PageTest):
                          48000)
         self.assertGreater(stats["received"], 0, "the program's samples reach the worklet")
 
-    def test_a_hit_sounds_as_the_desktop_build_plays_it(self):
+    def hit_as_the_desktop_plays_it(self) -> list[float]:
         with tempfile.TemporaryDirectory() as folder:
             wav = os.path.join(folder, "hit.wav")
             notes = subprocess.run([NOTES, HIT_NOTE, "-o", wav], capture_output=True, timeout=60,
                                    check=False)
             self.assertEqual(notes.returncode, 0, notes.stderr)
-            expected = read_wav_16(wav)
+            return read_wav_16(wav)
+
+    def test_a_hit_sounds_as_the_desktop_build_plays_it(self):
+        expected = self.hit_as_the_desktop_plays_it()
 
         self.open_page(seed=GAME_SEED, keys=GAME_KEYS, sound=1)
         self.browser.type_text("0\r")
@@ -406,6 +410,45 @@ class Sound(PageTest):
         length = 2636 - 16
         worst = max(abs(played[first + i] - expected[i]) for i in range(length))
         self.assertLess(worst, 1.5 / 32768, "the page's samples are the desktop's (16-bit file)")
+
+    def kept_sound(self) -> array.array:
+        played = array.array("f")
+        count = self.browser.evaluate("Module.brakmorPage.keptSoundCount()")
+        played.frombytes(base64.b64decode(self.browser.evaluate(
+            "Module.brakmorPage.keptSound(0, %d)" % count)))
+        return played
+
+    def test_the_volume_and_the_switch_scale_the_samples_as_on_the_desktop(self):
+        peak = max(map(abs, self.hit_as_the_desktop_plays_it()))
+        # The program starts at the volume the page keeps.
+        self.addCleanup(self.browser.evaluate, "localStorage.removeItem('brakmor.sound')")
+        self.open_page()
+        self.browser.evaluate("localStorage.setItem('brakmor.sound',"
+                              " JSON.stringify({on: true, volume: 50}))")
+        self.open_page(seed=GAME_SEED, keys=GAME_KEYS, sound=1)
+        self.browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+        self.browser.type_text(" ")
+        onset = None
+        deadline = time.monotonic() + 30
+        while onset is None and time.monotonic() < deadline:
+            self.browser.pump(0.2)
+            onset = next((i for i, sample in enumerate(self.kept_sound()) if sample != 0.0), None)
+        self.assertIsNotNone(onset, "the first hit heard")
+        self.browser.wait_for("Module.brakmorPage.keptSoundCount() > %d" % (onset + 4800),
+                              what="the first hit played")
+        first_hit = self.kept_sound()[onset:onset + 2636]
+        self.assertAlmostEqual(max(map(abs, first_hit)), peak / 2, delta=peak / 100)
+
+        # The switch turned off: the gain ramps down over 480 samples and stays silent.
+        self.browser.evaluate("(function (box) { box.checked = false;"
+                              " box.dispatchEvent(new Event('change')); })"
+                              "(document.getElementById('sound-on'))")
+        off = self.browser.evaluate("Module.brakmorPage.keptSoundCount()")
+        self.watch_to_the_end()
+        played = self.kept_sound()
+        self.assertGreater(len(played) - off, 48000 * 2, "the later hits were rendered")
+        self.assertEqual(max(map(abs, played[off + 480:])), 0.0, "muted after the ramp")
 
 
 
