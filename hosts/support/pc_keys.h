@@ -5,8 +5,8 @@
 // from its platform's text (through the keyboard layout), as Utf8ToCp437 turns them into code
 // page 437.
 //
-//  - Alt+Enter toggles fullscreen; Ctrl+C, Ctrl+Break and Ctrl+Pause break; P, F1 and Pause
-//    (without Ctrl) pause; a held key repeats its codes, never one of these.
+//  - Alt+Enter toggles fullscreen; Ctrl+C, Ctrl+Break and Ctrl+Pause break; P and F1 (without
+//    Ctrl or Alt) and Pause pause; a held key repeats its codes, never one of these.
 //  - PrintScreen and F12 take screenshots, and F9, F10 and F11 are the sound controls, on a host
 //    that keeps those keys (HostKeys); elsewhere PrintScreen and F12 give nothing and the
 //    function keys their codes.

@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <string>
 
 #include "display/text_cursor.h"
 #include "hosts/support/time_of_day.h"

@@ -22,9 +22,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "hosts/support/host_pause.h"
 #include "hosts/web/web_input.h"
