@@ -955,4 +955,8 @@ def main():
             _program_from_command_line = argument.split("=", 1)[1]
             del argv[at]
             break
-    unittest.main(argv=argv, verbosity=2)
+    outcome = unittest.main(argv=argv, verbosity=2, exit=False).result
+    # A skipped test never looked at the window: it fails the file as a failed one does.
+    if outcome.skipped:
+        print(f"{len(outcome.skipped)} tests skipped, which fails the run", file=sys.stderr)
+    sys.exit(0 if outcome.wasSuccessful() and not outcome.skipped else 1)

@@ -93,20 +93,28 @@ def run_runner(*arguments: str) -> subprocess.CompletedProcess:
                           capture_output=True, timeout=60, check=False)
 
 
+def missing_for_the_page() -> str | None:
+    """What the page tests cannot run without, or None. A missing browser or build fails them:
+    skipped, they would let a gate pass that never looked at the page."""
+    if find_chromium() is None:
+        return "no Chromium installed (scripts/install-deps web installs it)"
+    if not os.path.exists(os.path.join(SITE, "brakmor.wasm")):
+        return "no web build in %s (cmake --workflow --preset web)" % SITE
+    return None
+
+
 class PageTest(unittest.TestCase):
     browser: Browser
     server: SiteServer
 
     @classmethod
     def setUpClass(cls):
-        chromium = find_chromium()
-        if chromium is None:
-            raise unittest.SkipTest("no Chromium installed (scripts/install-deps installs it)")
-        if not os.path.exists(os.path.join(SITE, "brakmor.wasm")):
-            raise unittest.SkipTest("no web build in %s (cmake --workflow --preset web)" % SITE)
+        missing = missing_for_the_page()
+        if missing is not None:
+            raise RuntimeError(missing)
         os.makedirs(ARTIFACTS, exist_ok=True)
         cls.server = SiteServer(SITE)
-        cls.browser = Browser(chromium)
+        cls.browser = Browser(find_chromium())
 
     @classmethod
     def tearDownClass(cls):
@@ -927,4 +935,12 @@ class Desktop(PageTest):
             [False, "30"])
 
 if __name__ == "__main__":
-    unittest.main()
+    missing = missing_for_the_page()
+    if missing is not None:
+        sys.exit("test_web.py: the page tests cannot run: " + missing)
+    outcome = unittest.main(exit=False).result
+    # A skipped test did not look at the page: it fails the run as a failed one does.
+    if outcome.skipped:
+        print("test_web.py: %d tests skipped, which fails the run" % len(outcome.skipped),
+              file=sys.stderr)
+    sys.exit(0 if outcome.wasSuccessful() and not outcome.skipped else 1)
