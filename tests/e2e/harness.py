@@ -32,6 +32,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import program_texts  # noqa: E402  (the program's console texts, from its own header)
+
 # ---------------------------------------------------------------------------------------------
 # Constants of the machine being shown.
 
@@ -863,7 +866,8 @@ def copy_run_folder(without=(), source=None):
 # ---------------------------------------------------------------------------------------------
 # What the program shows first: the question for the speed-up, on row 1, the cursor on row 2.
 
-PROMPT = "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart) "
+PROMPT = program_texts.PROMPT_LINE
+MISSION_FIRST_LINE = program_texts.MISSION_TEXT[0]
 
 
 def shows_prompt(shot):

@@ -27,6 +27,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from browser import Browser, SiteServer, decode_png, find_chromium  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from program_texts import MISSION_TEXT, PROMPT_LINE  # noqa: E402
+
 _TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SITE = os.environ.get("BRAKMOR_SITE") or os.path.join(_TOP, "build", "web", "site")
 RUNNER = os.environ.get("BRAKMOR_RUNNER") or os.path.join(
@@ -35,7 +38,8 @@ NOTES = os.path.join(os.path.dirname(RUNNER), "brakmor-notes")
 ARTIFACTS = os.environ.get("BRAKMOR_WEB_ARTIFACTS") or os.path.join(
     _TOP, "build", "web", "test-artifacts")
 
-PROMPT = "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)"
+# The page's screen text leaves out the blank the prompt line ends in.
+PROMPT = PROMPT_LINE.rstrip(" ")
 
 # A short game of three hits (at ticks 70, 141 and 209: 700, 500 and 500 points), given up at
 # tick 420, a little over four seconds at 100 ticks a second.
@@ -176,10 +180,7 @@ class TextScreens(PageTest):
 
         self.browser.type_text("0\r")
         lines = self.wait_for_screen("> Taste <").split("\n")
-        self.assertEqual(lines[0], "          Brakmor Ver 1.1")
-        self.assertEqual(lines[7], "      Öl Tanker     100 Punkte")
-        self.assertEqual(lines[9], "      Panzerjäger   500 Punkte")
-        self.assertEqual(lines[19], "                                   > Taste <")
+        self.assertEqual(lines[:len(MISSION_TEXT)], [line.rstrip(" ") for line in MISSION_TEXT])
         self.save_screenshot("mission.png")
 
         self.browser.type_text(" ")
