@@ -29,6 +29,10 @@ inline constexpr int32_t kClockStartTenths = 10000;
 inline constexpr int32_t kClockBonusTenths = 20000;
 inline constexpr int32_t kClockEndBelowTenths = 8;
 
+// The torpedo is the vertical segment from row torpedoY up to row torpedoY - kTorpedoLength: the
+// tick draws and paints it over by that length, the hit test looks just beyond its tip.
+inline constexpr int16_t kTorpedoLength = 10;
+
 struct GameState {
     int16_t accelerator = 0;
     int16_t bonusGiven = 0;
