@@ -13,8 +13,8 @@ namespace brakmor {
 
 struct Machine;
 
+// The kinds of enemy ship, 1 to 4; the state's shipKind is 0 before the first tick.
 enum ShipKind : int16_t {
-    kNoShip = 0,
     Tanker = 1,
     UBoot = 2,
     Schnellboot = 3,
@@ -43,7 +43,7 @@ struct GameState {
     int16_t playerY = 0;
     int16_t torpedoX = 0;
     int16_t torpedoY = 0;
-    int16_t shipKind = kNoShip;
+    int16_t shipKind = 0;  // a ShipKind
     int16_t movingRight = 0;
     int16_t movingLeft = 0;
     int16_t torpedoActive = 0;
