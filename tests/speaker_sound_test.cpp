@@ -98,7 +98,7 @@ TEST(SpeakerSound, AOneTickNoteLastsOneTickToTheSample) {
             end = crossing(i);  // the last one is the stop; the wave's own edges pass on
         }
     }
-    const double tick = 65536.0 * kSampleRate / kPcTimerHz;  // 2636.42 samples
+    const double tick = 65536.0 * kSampleRateHz / kPcTimerHz;  // 2636.42 samples
     std::printf("one-tick note: from %.3f to %.3f, %.3f samples; a tick is %.3f\n", begin, end,
                 end - begin, tick);
     EXPECT_NEAR(begin, static_cast<double>(TickStartSample(2)), 0.01);

@@ -11,7 +11,7 @@
 namespace brakmor {
 namespace {
 
-constexpr int64_t kNanosPerSample = 1'000'000'000 / kSampleRate;  // 20833, rounded down
+constexpr int64_t kNanosPerSample = 1'000'000'000 / kSampleRateHz;  // 20833, rounded down
 
 // A tick that records the sample it runs at and plays a short tune: tone on at its third run,
 // another pitch at the fifth, silence at the eighth.

@@ -34,7 +34,7 @@ public:
 
     bool Open() {
         SF_INFO info{};
-        info.samplerate = kSampleRate;
+        info.samplerate = kSampleRateHz;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         }
         // The tail, and the synthesiser's small lag, so that the file starts at the first
         // tick's sample.
-        host.Render(static_cast<int64_t>(tailSeconds * kSampleRate) +
+        host.Render(static_cast<int64_t>(tailSeconds * kSampleRateHz) +
                     SpeakerSynth::kLatencySamples);
     });
     if (status != 0) {

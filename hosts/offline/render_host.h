@@ -42,7 +42,7 @@ public:
     void PumpInput(InputSink&) override {}
     // Nothing ever arrives: a wait is time passing on the sample clock.
     void WaitForInput(int64_t timeoutMicros) override;
-    int64_t NowMicros() override { return samples() * 1'000'000 / kSampleRate; }
+    int64_t NowMicros() override { return samples() * 1'000'000 / kSampleRateHz; }
     void SleepUntil(int64_t deadlineMicros) override;
     TimeOfDay LocalTime() override { return {}; }
     void WriteStdout(std::string_view bytes) override { stdout_ += bytes; }

@@ -71,7 +71,7 @@ SdlAudio::SdlAudio(SoundLevel level) : gain_(GainOf(level)) {
         return;
     }
     SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRate;
+    wanted.freq = kSampleRateHz;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 1;
     wanted.samples = 512;
@@ -93,9 +93,9 @@ std::chrono::nanoseconds UntilNextTickAfterLoss(int64_t samplesSinceTick,
                                                 std::chrono::nanoseconds sinceRender) {
     // A period is 65536 / kPcTimerHz seconds: in units of 1 / kPcTimerHz of a sample it is a
     // whole number, so that the phase within it is exact.
-    constexpr int64_t kPeriodUnits = 65536LL * kSampleRate;
+    constexpr int64_t kPeriodUnits = 65536LL * kSampleRateHz;
     const int64_t phaseUnits = std::max<int64_t>(samplesSinceTick, 0) * kPcTimerHz % kPeriodUnits;
-    const int64_t phaseNanos = phaseUnits * 1'000'000'000 / (int64_t{kPcTimerHz} * kSampleRate);
+    const int64_t phaseNanos = phaseUnits * 1'000'000'000 / (int64_t{kPcTimerHz} * kSampleRateHz);
     const int64_t sinceTick =
         phaseNanos + std::max<int64_t>(sinceRender.count(), 0) % kPcTimerTickNanos;
     return std::chrono::nanoseconds(kPcTimerTickNanos - sinceTick % kPcTimerTickNanos);

@@ -22,7 +22,7 @@ public:
     // take.
     static constexpr int64_t kMaxLagSamples = TickStartSample(10);
     // Samples kept for a page that takes none (a second at most; older ones are stale).
-    static constexpr size_t kMaxPending = kSampleRate;
+    static constexpr size_t kMaxPending = kSampleRateHz;
 
     void SpeakerOn(uint16_t divisor) { audio_.SpeakerOn(divisor); }
     void SpeakerOff() { audio_.SpeakerOff(); }
