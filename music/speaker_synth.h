@@ -19,7 +19,7 @@ namespace brakmor {
 inline constexpr int kSampleRateHz = 48000;
 
 // The sample at which timer tick n begins, counting from sample 0 of the sample clock.
-constexpr int64_t TickStartSample(int64_t tick) {
+constexpr int64_t TimerTickStartSample(int64_t tick) {
     return tick * 65536 * kSampleRateHz / kPcTimerHz;
 }
 

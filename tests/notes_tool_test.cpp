@@ -92,7 +92,7 @@ TEST(NotesTool, WritesA48kHzMono16BitWaveFromTheFirstTickToTheTail) {
     EXPECT_EQ(u32(24), 48000u);
     EXPECT_EQ(u16(34), 16);
     // Eight notes of 5 ticks, the tick that finds the end (tick 41), then half a second.
-    const int64_t expected = TickStartSample(41) + 24000;
+    const int64_t expected = TimerTickStartSample(41) + 24000;
     EXPECT_EQ(std::string(bytes.data() + 36, 4), "data");
     EXPECT_EQ(u32(40), static_cast<uint32_t>(expected * 2));
 }

@@ -32,10 +32,10 @@ inline Rendering RenderNotes(std::string_view text, SpeakerSynth::Options option
     Rendering result;
     runtime.Run([&] {
         music.InitMusic();
-        host.RenderUntilTick(quietTicks);
+        host.RenderUntilTimerTick(quietTicks);
         music.PlayMusic(text);
         for (int64_t tick = 1; tick <= maxTicks; ++tick) {
-            host.RenderUntilTick(quietTicks + tick);
+            host.RenderUntilTimerTick(quietTicks + tick);
             result.idleTick = tick;
             if (music.IsIdle()) {
                 break;

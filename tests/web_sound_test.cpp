@@ -33,7 +33,7 @@ struct TuneTick {
 TEST(WebSound, TheTickRunsAtItsSamplesWhateverThePagesWaitsAre) {
     WebSound sound;
     TuneTick tune;
-    sound.StartTick([&] { tune.Run(sound.position(), sound); });
+    sound.StartTimerTick([&] { tune.Run(sound.position(), sound); });
     std::mt19937 random(5);
     std::uniform_int_distribution<int64_t> step(100'000, 30'000'000);  // 0.1 to 30 ms
     int64_t now = 0;
@@ -50,12 +50,12 @@ TEST(WebSound, TheTickRunsAtItsSamplesWhateverThePagesWaitsAre) {
         sound.RenderUntil(now);
         sound.TakePending();
     }
-    // Tick n ran at sample TickStartSample(n), every one of them up to the last sample played:
+    // Tick n ran at sample TimerTickStartSample(n), every one of them up to the last sample played:
     // one every 65536 counts of the 1193180 Hz clock, none lost, none extra, no drift.
     for (size_t i = 0; i < tune.ranAt.size(); ++i) {
-        ASSERT_EQ(tune.ranAt[i], TickStartSample(static_cast<int64_t>(i))) << "tick " << i;
+        ASSERT_EQ(tune.ranAt[i], TimerTickStartSample(static_cast<int64_t>(i))) << "tick " << i;
     }
-    EXPECT_LT(sound.position() - tune.ranAt.back(), TickStartSample(1) + 1);
+    EXPECT_LT(sound.position() - tune.ranAt.back(), TimerTickStartSample(1) + 1);
     EXPECT_GT(tune.ranAt.size(), 10'900u);
     EXPECT_EQ(sound.skippedSamples(), 0);
 }
@@ -64,7 +64,7 @@ TEST(WebSound, PlaysTheSamplesTheDesktopsSoundCardPlays) {
     // The desktop: the sound card's callback renders buffers of 512 samples.
     SpeakerAudio desktop;
     TuneTick desktopTune;
-    desktop.StartTick([&] { desktopTune.Run(desktop.position(), desktop); });
+    desktop.StartTimerTick([&] { desktopTune.Run(desktop.position(), desktop); });
     constexpr int kSamples = 12 * 2637;
     std::vector<float> expected(kSamples);
     for (int start = 0; start < kSamples; start += 512) {
@@ -74,7 +74,7 @@ TEST(WebSound, PlaysTheSamplesTheDesktopsSoundCardPlays) {
     // The page: renders in whatever slices its waits give, the tick already running.
     WebSound page;
     TuneTick pageTune;
-    page.StartTick([&] { pageTune.Run(page.position(), page); });
+    page.StartTimerTick([&] { pageTune.Run(page.position(), page); });
     std::vector<float> played;
     std::mt19937 random(9);
     std::uniform_int_distribution<int64_t> step(1, 40'000'000);
@@ -113,7 +113,7 @@ TEST(WebSound, AStallIsSkippedAndAShortDelayCaughtUp) {
         SCOPED_TRACE(c.what);
         WebSound sound;
         int64_t runs = 0;
-        sound.StartTick([&] { ++runs; });
+        sound.StartTimerTick([&] { ++runs; });
         const int64_t start = sound.NextTickNanos();
         sound.RenderUntil(start);
         ASSERT_EQ(runs, 1);

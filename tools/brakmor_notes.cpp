@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         // Tick n - 1 of the sample clock is tick n of the trace; it runs at the first sample
         // rendered past its start.
         for (int64_t tick = 1;; ++tick) {
-            host.RenderUntilTick(tick);
+            host.RenderUntilTimerTick(tick);
             if (trace) {
                 const auto divisor = music.SoundingDivisor();
                 std::printf("%lld %s\n", static_cast<long long>(tick),

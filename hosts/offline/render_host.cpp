@@ -32,8 +32,8 @@ void RenderHost::Render(int64_t count) {
     }
 }
 
-void RenderHost::RenderUntilTick(int64_t tick) {
-    Render(TickStartSample(tick) - samples());
+void RenderHost::RenderUntilTimerTick(int64_t tick) {
+    Render(TimerTickStartSample(tick) - samples());
 }
 
 void RenderHost::WaitForInput(int64_t timeoutMicros) {

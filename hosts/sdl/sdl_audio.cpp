@@ -101,9 +101,9 @@ std::chrono::nanoseconds UntilNextTickAfterLoss(int64_t samplesSinceTick,
     return std::chrono::nanoseconds(kPcTimerTickNanos - sinceTick % kPcTimerTickNanos);
 }
 
-void SdlAudio::StartTick(std::function<void()> tick) {
+void SdlAudio::StartTimerTick(std::function<void()> tick) {
     // Where each tick ran on the sample clock, for a hand-over to a timer.
-    speaker_.StartTick([this, tick = std::move(tick)] {
+    speaker_.StartTimerTick([this, tick = std::move(tick)] {
         lastTickSample_ = speaker_.position();
         tick();
     });

@@ -36,8 +36,8 @@ public:
 
     void SpeakerOn(uint16_t divisor) { speaker_.SpeakerOn(divisor); }
     void SpeakerOff() { speaker_.SpeakerOff(); }
-    void StartTick(std::function<void()> tick);
-    void StopTick() { speaker_.StopTick(); }
+    void StartTimerTick(std::function<void()> tick);
+    void StopTimerTick() { speaker_.StopTimerTick(); }
     // The device has gone away (SDL_AUDIODEVICEREMOVED): closes it, after which the speaker is
     // silent and HasDevice() false. Returns how long from now the next tick is due on the
     // clock it kept (UntilNextTickAfterLoss). Call with the tick stopped.

@@ -174,14 +174,14 @@ void SdlHost::SpeakerOff() {
 void SdlHost::StartPeriodicTick(std::function<void()> tick) {
     if (audio_->HasDevice()) {
         tickOnDevice_ = tick;  // kept for the timer, should the device go away
-        audio_->StartTick(std::move(tick));
+        audio_->StartTimerTick(std::move(tick));
     } else {
         tick_.Start(std::move(tick));
     }
 }
 
 void SdlHost::StopPeriodicTick() {
-    audio_->StopTick();
+    audio_->StopTimerTick();
     tickOnDevice_ = nullptr;
     tick_.Stop();
 }
@@ -193,7 +193,7 @@ void SdlHost::KeepTickOffLostDevice() {
     if (removed == 0 || removed != audio_->device()) {
         return;
     }
-    audio_->StopTick();
+    audio_->StopTimerTick();
     const std::chrono::nanoseconds untilNext = audio_->CloseLostDevice();
     if (tickOnDevice_) {
         tick_.Start(std::move(tickOnDevice_), untilNext);

@@ -38,17 +38,17 @@ void WebSound::RenderUntil(int64_t nowNanos) {
 }
 
 int64_t WebSound::NextTickNanos() const {
-    if (!audio_.TickRunning()) {
+    if (!audio_.TimerTickRunning()) {
         return -1;
     }
     // The first tick whose sample has not been rendered; it runs when that sample is.
     const int64_t position = audio_.position();
     int64_t tick = position * kPcTimerHz / (int64_t{65536} * kSampleRateHz);
-    while (TickStartSample(tick) < position) {
+    while (TimerTickStartSample(tick) < position) {
         ++tick;
     }
     // RenderUntil renders sample s once SampleAt(now) > s + skipped_.
-    const int64_t sample = TickStartSample(tick) + skipped_ + 1;
+    const int64_t sample = TimerTickStartSample(tick) + skipped_ + 1;
     constexpr int64_t kSamplesPerMilli = kSampleRateHz / 1000;
     return (sample * 1'000'000 + kSamplesPerMilli - 1) / kSamplesPerMilli;
 }

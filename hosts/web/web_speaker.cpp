@@ -14,11 +14,11 @@ constexpr size_t kMaxKeptSound = 60 * kSampleRateHz;
 
 void WebHost::StartPeriodicTick(std::function<void()> tick) {
     RenderSound();  // the samples until now are the tick's past
-    sound_.StartTick(std::move(tick));
+    sound_.StartTimerTick(std::move(tick));
 }
 
 void WebHost::StopPeriodicTick() {
-    sound_.StopTick();
+    sound_.StopTimerTick();
 }
 
 void WebHost::RenderSound() {
