@@ -39,14 +39,14 @@ TEST(WebSound, TheTickRunsAtItsSamplesWhateverThePagesWaitsAre) {
     int64_t now = 0;
     // Ten minutes of waits of any length, each ending where the host asked to wake or earlier.
     while (now < 600'000'000'000) {
-        const int64_t due = sound.NextTickNanos();
+        const int64_t due = sound.NextTimerTickNanos();
         ASSERT_GT(due, now);
         const size_t before = tune.ranAt.size();
         sound.RenderUntil(due - 1);
         ASSERT_EQ(tune.ranAt.size(), before) << "a tick ran before the time the host was told";
         sound.RenderUntil(due);
         ASSERT_EQ(tune.ranAt.size(), before + 1) << "the tick did not run at its time";
-        now = std::min(due + step(random), sound.NextTickNanos() - 1);
+        now = std::min(due + step(random), sound.NextTimerTickNanos() - 1);
         sound.RenderUntil(now);
         sound.TakePending();
     }
@@ -114,7 +114,7 @@ TEST(WebSound, AStallIsSkippedAndAShortDelayCaughtUp) {
         WebSound sound;
         int64_t runs = 0;
         sound.StartTimerTick([&] { ++runs; });
-        const int64_t start = sound.NextTickNanos();
+        const int64_t start = sound.NextTimerTickNanos();
         sound.RenderUntil(start);
         ASSERT_EQ(runs, 1);
         const int64_t now = start + c.pauseNanos + 2 * kNanosPerSample;
@@ -123,7 +123,7 @@ TEST(WebSound, AStallIsSkippedAndAShortDelayCaughtUp) {
         EXPECT_EQ(sound.skippedSamples() > 0, c.skipped);
         EXPECT_LE(static_cast<int64_t>(sound.pending().size()), WebSound::kMaxPending);
         // After a skip the tick goes on one period apart from its new place.
-        const int64_t next = sound.NextTickNanos();
+        const int64_t next = sound.NextTimerTickNanos();
         EXPECT_GT(next, now);
         EXPECT_LE(next, now + kPcTimerTickNanos + kNanosPerSample + 1);
     }

@@ -37,7 +37,7 @@ void WebSound::RenderUntil(int64_t nowNanos) {
     }
 }
 
-int64_t WebSound::NextTickNanos() const {
+int64_t WebSound::NextTimerTickNanos() const {
     if (!audio_.TimerTickRunning()) {
         return -1;
     }

@@ -33,9 +33,9 @@ public:
     // Renders every sample that lies before `nowNanos` on the page's clock. A call from inside
     // the tick (which the render runs) does nothing.
     void RenderUntil(int64_t nowNanos);
-    // When the next tick falls due on the page's clock (the first nanosecond at which
-    // RenderUntil runs it), or -1 without a tick.
-    int64_t NextTickNanos() const;
+    // When the next timer tick falls due on the page's clock (the first nanosecond at which
+    // RenderUntil runs it), or -1 without a timer tick.
+    int64_t NextTimerTickNanos() const;
 
     // The samples rendered since the last TakePending, oldest first.
     std::span<const float> pending() const { return pending_; }
