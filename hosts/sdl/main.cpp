@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     }
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
-    brakmor::PlayerSettings runSettings = settingsStore.saved();
+    brakmor::UserSettings runSettings = settingsStore.saved();
     if (volume) {
         runSettings.volume = *volume;
     }
@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
     // What the player changes is saved at once; what an option chose for the run is not.
     const brakmor::SoundLevel startSound{runSettings.volume, runSettings.muted};
     const auto saveSettings = [&] {
-        brakmor::PlayerSettings now = settingsStore.saved();
-        const brakmor::PlayerSettings file = now;
+        brakmor::UserSettings now = settingsStore.saved();
+        const brakmor::UserSettings file = now;
         host->SaveCurrent(now);
         if (brakmor::SoundLevel{now.volume, now.muted} == startSound) {
             now.volume = file.volume;
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         }
         settingsStore.Save(now);
     };
-    host->onPlayerChange = saveSettings;
+    host->onSettingsChange = saveSettings;
     try {
         // The machine is large and lives on the heap; it goes before the host it runs on.
         auto machine = std::make_unique<brakmor::Machine>(*host);

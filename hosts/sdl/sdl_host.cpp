@@ -8,7 +8,7 @@
 
 namespace brakmor {
 
-SdlHost::SdlHost(const PlayerSettings& start)
+SdlHost::SdlHost(const UserSettings& start)
     : video_{clock_, start}, sound_{start.volume, start.muted} {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brakmor");
     // Sound comes up separately: without it the game goes on silently.
@@ -16,8 +16,8 @@ SdlHost::SdlHost(const PlayerSettings& start)
     events_.SetExtraKeys(start.extraKeys);
     events_.onSoundKey = [this](SoundKey key) { HandleSoundKey(key); };
     events_.onFullscreenToggled = [this] {
-        if (onPlayerChange) {
-            onPlayerChange();
+        if (onSettingsChange) {
+            onSettingsChange();
         }
     };
 }
@@ -26,12 +26,12 @@ void SdlHost::HandleSoundKey(SoundKey key) {
     sound_ = ApplySoundKey(sound_, key);
     audio_->SetLevel(sound_);
     video_.ShowNote(RenderNote(SoundNote(sound_), NotePlace::Top));
-    if (onPlayerChange) {
-        onPlayerChange();
+    if (onSettingsChange) {
+        onSettingsChange();
     }
 }
 
-void SdlHost::SaveCurrent(PlayerSettings& settings) const {
+void SdlHost::SaveCurrent(UserSettings& settings) const {
     video_.SaveWindow(settings);
     settings.volume = sound_.volume;
     settings.muted = sound_.muted;

@@ -38,7 +38,7 @@ namespace brakmor {
 class SdlHost final : public Host, private PauseHold {
 public:
     // The window, the sound and the keys start as the player left them (`start`).
-    explicit SdlHost(const PlayerSettings& start = {});
+    explicit SdlHost(const UserSettings& start = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -67,12 +67,12 @@ public:
 
     // What the player changes with the host's own keys (F9, F10, F11, Alt+Enter), after the
     // change; game thread.
-    std::function<void()> onPlayerChange;
+    std::function<void()> onSettingsChange;
     // The game's graphics screen has closed: the game came to its end (a game broken off
     // never closes it). Game thread, once.
     std::function<void()> onGraphicsClosed;
     // The settings as the player has them now: the window, fullscreen and the sound.
-    void SaveCurrent(PlayerSettings& settings) const;
+    void SaveCurrent(UserSettings& settings) const;
     // The line that stays on the result screen, below the game's own (code page 437).
     void KeepResultNote(const std::string& text);
     // What the program wrote to standard output and standard error (the last 4 KiB): an error

@@ -22,13 +22,13 @@ public:
     explicit SettingsStore(std::optional<std::filesystem::path> path);
 
     // What the file says, defaults where it says nothing usable.
-    const PlayerSettings& saved() const { return saved_; }
+    const UserSettings& saved() const { return saved_; }
     // Makes `settings` what the file says, writing it if that changes it (or it is not there).
-    void Save(const PlayerSettings& settings);
+    void Save(const UserSettings& settings);
 
 private:
     std::optional<std::filesystem::path> path_;
-    PlayerSettings saved_;
+    UserSettings saved_;
     std::vector<std::string> keptLines_;
     bool exists_ = false;
     bool writable_ = true;

@@ -33,7 +33,7 @@ inline constexpr int kVisibleHeight = 50;
 
 // `displays`: the usable area of each display, by index; `fittedWidth` x `fittedHeight`: the
 // size the host would choose, used when the settings name none.
-WindowPlacement PlaceWindow(const PlayerSettings& settings, const std::vector<ScreenArea>& displays,
+WindowPlacement PlaceWindow(const UserSettings& settings, const std::vector<ScreenArea>& displays,
                             int fittedWidth, int fittedHeight);
 
 }  // namespace brakmor
