@@ -1,8 +1,8 @@
-// Brakmor for players: opens the game window on the SDL host, builds the machine on it and runs
+// Brakmor to play: opens the game window on the SDL host, builds the machine on it and runs
 // the program; its exit status is the program's. --help prints the options and the controls
 // and ends with 0. Options record a game or play one back; a recording that cannot be read or
 // written is reported before the window opens, and so is a pace it cannot use; both end with 2.
-// Every other argument is ignored. The window opens as the player's settings file says, and
+// Every other argument is ignored. The window opens as the user's settings file says, and
 // every finished game is kept in the recordings of the best games when it makes their table
 // (session.h); --scores prints that table, --replay-best N plays one of its games.
 #include <unistd.h>
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brakmor: %s\n", error.what());
             return 2;
         }
-        // Shown at the pace it was played at, unless the player chose one.
+        // Shown at the pace it was played at, unless the user chose one.
         if (app.count("--ticks-per-second") == 0) {
             options.ticksPerSecond = std::clamp<int64_t>(
                 replay->ticksPerSecond, brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond);
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
         options.ticksPerSecond = runSettings.ticksPerSecond;
     }
     // Every game played (not one watched) is recorded for the best games' table, where it has
-    // no recording of the player's to be copied from.
+    // no recording of the user's to be copied from.
     std::optional<std::filesystem::path> bestRecordingPath;
     if (!replay && bestGames.available()) {
         bestRecordingPath = recordPath.empty()
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    // What the player changes is saved at once; what an option chose for the run is not.
+    // What the user changes is saved at once; what an option chose for the run is not.
     const brakmor::SoundLevel startSound{runSettings.volume, runSettings.muted};
     const auto saveSettings = [&] {
         brakmor::UserSettings now = settingsStore.saved();
@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
                          recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str(),
                          recorder->failure().c_str());
             // A game that ended well but whose recording was lost does not end with 0; the
-            // best games' own recording is no output the player asked for.
+            // best games' own recording is no output the user asked for.
             if (status == 0 && !recordPath.empty())
                 ending = kOutputFailed;
         }

@@ -46,7 +46,7 @@ public:
     // tick and the note it plays, stands still; on release both go on where they stood.
     void Hold(bool held);
 
-    // The player's volume and mute: the gain follows over a few milliseconds, so a change does
+    // The user's volume and mute: the gain follows over a few milliseconds, so a change does
     // not click; the speaker itself, and the tick, go on as ever.
     void SetLevel(SoundLevel level) { gain_.SetTarget(GainOf(level)); }
 

@@ -37,7 +37,7 @@ namespace brakmor {
 
 class SdlHost final : public Host, private PauseHold {
 public:
-    // The window, the sound and the keys start as the player left them (`start`).
+    // The window, the sound and the keys start as the user left them (`start`).
     explicit SdlHost(const UserSettings& start = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
@@ -65,13 +65,13 @@ public:
     void StartPeriodicTick(std::function<void()> tick) override;
     void StopPeriodicTick() override;
 
-    // What the player changes with the host's own keys (F9, F10, F11, Alt+Enter), after the
+    // What the user changes with the host's own keys (F9, F10, F11, Alt+Enter), after the
     // change; game thread.
     std::function<void()> onSettingsChange;
     // The game's graphics screen has closed: the game came to its end (a game broken off
     // never closes it). Game thread, once.
     std::function<void()> onGraphicsClosed;
-    // The settings as the player has them now: the window, fullscreen and the sound.
+    // The settings as the user has them now: the window, fullscreen and the sound.
     void SaveCurrent(UserSettings& settings) const;
     // The line that stays on the result screen, below the game's own (code page 437).
     void KeepResultNote(const std::string& text);

@@ -245,7 +245,7 @@ void SdlVideo::OpenWindow(const UserSettings& start) {
         width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
         height = width * kDisplayAspectHeight / kDisplayAspectWidth;
     }
-    // Where the player left it, unless that is off every screen now.
+    // Where the user left it, unless that is off every screen now.
     const WindowPlacement placement = PlaceWindow(start, displays, width, height);
     width = std::max(placement.width, kMinimumWidth);
     height = std::max(placement.height, kMinimumHeight);
@@ -423,14 +423,14 @@ void SdlVideo::NoteWindowed() {
 }
 
 void SdlVideo::SaveWindow(UserSettings& settings) const {
-    // A window the player never sized fits the desktop it opens on next time.
+    // A window the user never sized fits the desktop it opens on next time.
     if (sizedByUser_ && windowedWidth_ > 0 && windowedHeight_ > 0) {
         settings.windowWidth =
             std::clamp(windowedWidth_, kMinSettingsWindowWidth, kMaxSettingsWindowSide);
         settings.windowHeight =
             std::clamp(windowedHeight_, kMinSettingsWindowHeight, kMaxSettingsWindowSide);
     }
-    // A window the player never moved opens centred again.
+    // A window the user never moved opens centred again.
     if (placedByUser_ && windowedPosition_) {
         settings.windowPosition = windowedPosition_;
     }

@@ -59,7 +59,7 @@ class SdlVideo {
 public:
     // Starts SDL's video and opens the window, or throws SdlHostError. SDL is shut down again
     // by the destructor, so everything else of SDL must be closed before it runs. The window
-    // opens as the player left it (`start`: size, place, display, fullscreen), on a screen.
+    // opens as the user left it (`start`: size, place, display, fullscreen), on a screen.
     explicit SdlVideo(const MonotonicClock& clock, const UserSettings& start = {});
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
@@ -101,7 +101,7 @@ public:
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
     void SaveWindow(UserSettings& settings) const;
-    // A message box over the window, until the player closes it; false if none could be shown.
+    // A message box over the window, until the user closes it; false if none could be shown.
     bool ShowMessage(const char* title, const std::string& text);
 
 private:

@@ -1,4 +1,4 @@
-// The player's files on the desktop; see session.h.
+// The user's files on the desktop; see session.h.
 #include "hosts/user/session.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-// What the window keeps for the player from one run to the next: the settings file and the
+// What the window keeps for the user from one run to the next: the settings file and the
 // best games, on the desktop's files (hosts/user/player_files.h). main() joins them to the
 // host; messages go to standard error as "brakmor: ...".
 #pragma once
@@ -15,7 +15,7 @@
 
 namespace brakmor {
 
-// The settings file: read once at the start, written whole when the player changes something
+// The settings file: read once at the start, written whole when the user changes something
 // and at the end. A file that could not be read at all is never written over.
 class SettingsStore {
 public:

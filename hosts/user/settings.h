@@ -1,9 +1,9 @@
-// The player's settings: what the window host keeps from one run to the next, in one small text
+// The user's settings: what the window host keeps from one run to the next, in one small text
 // file a person can read and edit. The text is parsed and written here, plainly, without any
 // file or window system; player_files.h reads and replaces the file itself.
 //
 // The file is "key = value" lines. Each setting is written under a comment naming its values;
-// the player's own comment lines, and lines the reader could not use, are kept (the latter as
+// the user's own comment lines, and lines the reader could not use, are kept (the latter as
 // comments) whenever the file is written anew, so an edit is never lost by the game.
 #pragma once
 
@@ -53,7 +53,7 @@ struct SettingsProblem {
 struct ParsedSettings {
     UserSettings settings;
     std::vector<SettingsProblem> problems;
-    // Lines to carry over into a rewritten file: the player's comments and, as comments, the
+    // Lines to carry over into a rewritten file: the user's comments and, as comments, the
     // lines that could not be used.
     std::vector<std::string> keptLines;
 };

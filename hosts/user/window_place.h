@@ -1,4 +1,4 @@
-// Where a window the player left somewhere opens again: on the display it was on, at its size
+// Where a window the user left somewhere opens again: on the display it was on, at its size
 // and place, unless that would put it off every screen (a display unplugged, a smaller desktop);
 // then centred on a display that is there, at most as large as that display.
 #pragma once
