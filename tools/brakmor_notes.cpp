@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     double limitSeconds = 600.0;
     app.add_option("TEXT", text, "The note text, e.g. 'T120 L8 CDEFGAB>C'")->required();
     app.add_option("-o,--output", output, "The WAV file to write");
-    app.add_flag("--trace", trace, "Print the divisor that sounds after each tick");
+    app.add_flag("--trace", trace, "Print the divisor that sounds after each timer tick");
     app.add_flag("--unfiltered", unfiltered,
                  "Write the band-limited square wave itself, without the speaker's filters, "
                  "at half scale (its overshoot would clip at full scale)");

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     app.add_option("--ticks-per-second", options.ticksPerSecond,
                    "The game's pace, " + std::to_string(brakmor::kMinTicksPerSecond) + " to " +
                        std::to_string(brakmor::kMaxTicksPerSecond) +
-                       " ticks a second; twice the display's refresh rate (120 on a 60 Hz "
+                       " game ticks a second; twice the display's refresh rate (120 on a 60 Hz "
                        "screen) moves everything evenly, and the whole game, clock included, "
                        "runs faster or slower with it")
         ->capture_default_str()
