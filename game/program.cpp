@@ -91,7 +91,7 @@ void GameLoop(Machine& machine, const RunOptions& options) {
     size_t replayed = 0;  // keys of the replay already typed
     LoopRecording recording(machine.crt, options.recorder);
     const int64_t ticksPerSecond =
-        std::clamp(options.ticksPerSecond, kMinTicksPerSecond, kMaxTicksPerSecond);
+        std::clamp(options.ticksPerSecond, kMinGameTicksPerSecond, kMaxGameTicksPerSecond);
     // Deadlines count whole ticks from a start, so that a rate like 120 does not drift.
     int64_t start = host.NowMicros();
     int64_t ticksSinceStart = 1;

@@ -73,12 +73,12 @@ std::string CheckTicksPerSecond(const std::string& text) {
     int64_t value = 0;
     const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (fault == std::errc() && end == text.data() + text.size() &&
-        value >= brakmor::kMinTicksPerSecond && value <= brakmor::kMaxTicksPerSecond) {
+        value >= brakmor::kMinGameTicksPerSecond && value <= brakmor::kMaxGameTicksPerSecond) {
         return {};
     }
     return "'" + text + "' is not a whole number from " +
-           std::to_string(brakmor::kMinTicksPerSecond) + " to " +
-           std::to_string(brakmor::kMaxTicksPerSecond);
+           std::to_string(brakmor::kMinGameTicksPerSecond) + " to " +
+           std::to_string(brakmor::kMaxGameTicksPerSecond);
 }
 
 }  // namespace
@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
                  "with its replay");
     brakmor::RunOptions options;
     app.add_option("--ticks-per-second", options.ticksPerSecond,
-                   "The game's pace, " + std::to_string(brakmor::kMinTicksPerSecond) + " to " +
-                       std::to_string(brakmor::kMaxTicksPerSecond) +
+                   "The game's pace, " + std::to_string(brakmor::kMinGameTicksPerSecond) + " to " +
+                       std::to_string(brakmor::kMaxGameTicksPerSecond) +
                        " game ticks a second; twice the display's refresh rate (120 on a 60 Hz "
                        "screen) moves everything evenly, and the whole game, clock included, "
                        "runs faster or slower with it")
@@ -181,8 +181,9 @@ int main(int argc, char** argv) {
         }
         // Shown at the pace it was played at, unless the user chose one.
         if (app.count("--ticks-per-second") == 0) {
-            options.ticksPerSecond = std::clamp<int64_t>(
-                replay->ticksPerSecond, brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond);
+            options.ticksPerSecond =
+                std::clamp<int64_t>(replay->ticksPerSecond, brakmor::kMinGameTicksPerSecond,
+                                    brakmor::kMaxGameTicksPerSecond);
         }
     }
     std::optional<brakmor::RecordingWriter> recorder;
