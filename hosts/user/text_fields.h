@@ -1,4 +1,4 @@
-// Small readers shared by the player's text files.
+// Small readers shared by the user's text files.
 #pragma once
 
 #include <charconv>

@@ -90,7 +90,7 @@ Module.brakmorPage = (function () {
         frameRequested = false;
         if (ended) return;
         // The host draws the frame, or, when the program waits for it, the program takes its
-        // steps first and draws their picture as it yields again, still in this frame.
+        // game ticks first and draws their picture as it yields again, still in this frame.
         var resumes = Module._brakmor_web_frame() !== 0;
         if (waiter && waiter.forFrame) {
             if (resumes) waiter.done(true);
@@ -105,9 +105,9 @@ Module.brakmorPage = (function () {
     }
 
     function toggleFullscreen() {
-        // On a touch screen the controls go along; on a desktop the picture alone.
+        // On a touch screen the controls go along; on a desktop the picture and the end.
         var box = document.body.classList.contains('touch') ? document.documentElement
-                                                             : canvas.parentElement;
+                                                             : document.getElementById('stage');
         if (document.fullscreenElement) document.exitFullscreen();
         else if (box.requestFullscreen) box.requestFullscreen().catch(function () {});
     }

@@ -1,5 +1,5 @@
 // The page's calls into the web host (page.js): keys, pads, pause requests, animation frames and
-// the player's sound level, made while the program waits; and what the page and its tests read:
+// the user's sound level, made while the program waits; and what the page and its tests read:
 // the text screen, the kept sound, what drawing costs.
 #include <emscripten.h>
 
@@ -72,7 +72,7 @@ EMSCRIPTEN_KEEPALIVE int brakmor_web_frame() {
     return host != nullptr && host->OnAnimationFrame() ? 1 : 0;
 }
 
-// The player changed the page's volume (0 to 100) or its sound switch: the gain follows as on
+// The user changed the page's volume (0 to 100) or its sound switch: the gain follows as on
 // the desktop, without a click.
 EMSCRIPTEN_KEEPALIVE void brakmor_web_sound_level(int volume, int muted) {
     if (brakmor::WebHost* host = brakmor::WebHost::active()) {

@@ -105,7 +105,7 @@ bool WebHost::OnAnimationFrame() {
         return false;  // the paused picture stays
     }
     const int64_t now = NowMicros();
-    // The program's steps come first, and their picture goes out once it waits again; while
+    // The game ticks due come first, and their picture goes out once it waits again; while
     // something sounds it wakes at every frame to hand its samples over.
     if (frameWaitDeadline_ >= 0 && (now >= frameWaitDeadline_ || !speaker_.Quiet())) {
         return true;
@@ -158,7 +158,8 @@ int64_t WebHost::NowMicros() {
 }
 
 void WebHost::SleepUntil(int64_t deadlineMicros) {
-    // In play the page draws a frame for every step or two: the steps wait for those frames.
+    // In play the page draws a frame for every game tick or two: the game ticks wait for those
+    // frames.
     Wait(deadlineMicros, input_.inPlay() ? WaitFor::Frame : WaitFor::Deadline);
 }
 
@@ -170,7 +171,7 @@ void WebHost::Wait(int64_t deadlineMicros, WaitFor what) {
         }
         RenderSound();
         const int64_t now = NowMicros();
-        // In an animation frame the picture of the steps just taken goes out now. Without frames
+        // In an animation frame the picture of the game ticks just run goes out now. Without frames
         // (a hidden tab), a wait still puts a changed screen out now and then, so the canvas is
         // never far behind.
         if ((frameOpen_ || screen_.Overdue(now)) && screen_.FrameWanted(now)) {
@@ -190,14 +191,14 @@ void WebHost::Wait(int64_t deadlineMicros, WaitFor what) {
             continue;
         }
         // While something sounds or is to sound, the wait wakes for the timer tick and hands
-        // the samples over in small slices; in silence the ticks that fall due meanwhile have
-        // nothing to do, and run when it wakes.
+        // the samples over in small slices; in silence the timer ticks that fall due meanwhile
+        // have nothing to do, and run when it wakes.
         int64_t wake = deadlineMicros;
         if (!speaker_.Quiet()) {
             wake = std::min(wake, now + kSoundSliceMicros);
-            const int64_t nextTick = speaker_.NextTickNanos();
-            if (nextTick >= 0) {
-                wake = std::min(wake, (nextTick + 999) / 1000);
+            const int64_t nextTimerTick = speaker_.NextTimerTickNanos();
+            if (nextTimerTick >= 0) {
+                wake = std::min(wake, (nextTimerTick + 999) / 1000);
             }
         }
         page_wait(WaitMillis(wake - now),
@@ -238,12 +239,12 @@ void WebHost::Thaw() {
 // --- Sound and the timer tick ---------------------------------------------------------------
 
 void WebHost::StartPeriodicTick(std::function<void()> tick) {
-    RenderSound();  // the samples until now are the tick's past
-    speaker_.StartTick(std::move(tick));
+    RenderSound();  // the samples until now are the timer tick's past
+    speaker_.StartTimerTick(std::move(tick));
 }
 
 void WebHost::StopPeriodicTick() {
-    speaker_.StopTick();
+    speaker_.StopTimerTick();
 }
 
 void WebHost::SpeakerOn(uint16_t divisor) {

@@ -10,8 +10,8 @@
 // browser's callbacks into this host while the program is suspended in one of them:
 //  - keydown queues key codes (WebInput::OnKey) and wakes a wait for input;
 //  - in play the paced loop's waits end on the page's animation frames: each frame the program
-//    takes the game's steps that have fallen due and draws their picture in that frame, so that
-//    the page wakes once a frame and not for every step as well;
+//    takes the game ticks that have fallen due and draws their picture in that frame, so that
+//    the page wakes once a frame and not for every game tick as well;
 //  - otherwise each animation frame draws the screen if it changed (OnAnimationFrame);
 //  - the waits and the input pumps render the speaker's samples up to now, and the 18.2 Hz timer
 //    tick runs inside that render at its own samples, as on the desktop's sound card
@@ -92,8 +92,8 @@ private:
     void WaitARound() override;
     void Thaw() override;
 
-    // Waits until `deadlineMicros`, or until input arrives; the ticks that fall due meanwhile
-    // run on time, and the picture goes out as frames come.
+    // Waits until `deadlineMicros`, or until input arrives; the timer ticks that fall due
+    // meanwhile run on time, and the picture goes out as frames come.
     void Wait(int64_t deadlineMicros, WaitFor what);
     void RenderSound() { speaker_.RenderUntil(NowNanos()); }
     int64_t PageNanos() const;  // the page's clock since the host began

@@ -26,7 +26,7 @@ public:
     void OnPad(PadChange change, int index, double position);
     // The pad in use went away: nothing of it is held any more, and the game pauses.
     void OnPadLost();
-    // Keys as a script types them (the test page's keys by tick), behind any already waiting.
+    // Keys as a script types them (the test page's keys by game tick), behind any waiting.
     void TypeCodes(std::string_view codes) { input_.TypeCodes(codes); }
 
     // Tells the page what `sink` waits for, types where the pad points now if it turned while the

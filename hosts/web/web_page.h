@@ -18,7 +18,7 @@ void page_write(const char* utf8, int length, int isError);
 // 48 kHz mono samples for the audio worklet.
 void page_sound(const float* samples, int count);
 void page_paused(int paused);
-// The player's volume (0 to 100) and mute as the page keeps them.
+// The user's volume (0 to 100) and mute as the page keeps them.
 void page_sound_level(int* volume, int* muted);
 void page_toggle_fullscreen();
 // Asks for one animation frame, in which the page calls brakmor_web_frame.

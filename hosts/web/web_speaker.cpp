@@ -8,7 +8,7 @@
 namespace brakmor {
 namespace {
 
-constexpr size_t kMaxKeptSound = 60 * kSampleRate;
+constexpr size_t kMaxKeptSound = 60 * kSampleRateHz;
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 //
 //   mkdata image PICTURE.txt OUT.dat        a picture text grid to a put-image file
 //   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG menu icon (RGBA)
+//   mkdata icon-pixels PICTURE.txt OUT.png SIZE
+//                                           the same tile under a SIZE x SIZE picture drawn
+//                                           for it, pixel for pixel
 //   mkdata driver OUT.BGI                   the graphics driver file
 //   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
 //                                           and TEXT are colon-separated lists of PSF console
@@ -38,6 +41,7 @@ namespace {
 int Usage() {
     std::cerr << "usage: mkdata image PICTURE.txt OUT.dat\n"
                  "       mkdata icon PICTURE.txt OUT.png SIZE\n"
+                 "       mkdata icon-pixels PICTURE.txt OUT.png SIZE\n"
                  "       mkdata driver OUT.BGI\n"
                  "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n";
     return 2;
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
             WriteImage(args[1], args[2]);
         } else if (args.size() == 4 && args[0] == "icon") {
             WriteIcon(args[1], args[2], std::stoi(args[3]));
+        } else if (args.size() == 4 && args[0] == "icon-pixels") {
+            WriteIconPixels(args[1], args[2], std::stoi(args[3]));
         } else if (args.size() == 2 && args[0] == "driver") {
             WriteDriver(args[1]);
         } else if (args.size() == 4 && args[0] == "font") {
