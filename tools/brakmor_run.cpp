@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
         if (!golden->Load(length))
             return 2;
     }
-    if (::chdir(dataDir.c_str()) != 0) {
+    std::error_code changeError;
+    std::filesystem::current_path(dataDir, changeError);
+    if (changeError) {
         std::cerr << "brakmor-run: cannot change to " << dataDir << "\n";
         return 2;
     }

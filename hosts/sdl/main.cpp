@@ -286,9 +286,10 @@ int main(int argc, char** argv) {
                              recordPath.c_str());
             }
         } else if (recorder && recorder->failed()) {
-            std::fprintf(stderr, "brakmor: writing the recording %s failed: %s\n",
-                         recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str(),
-                         recorder->failure().c_str());
+            std::fprintf(
+                stderr, "brakmor: writing the recording %s failed: %s\n",
+                recordPath.empty() ? bestRecordingPath->string().c_str() : recordPath.c_str(),
+                recorder->failure().c_str());
             // A game that ended well but whose recording was lost does not end with 0; the
             // best games' own recording is no output the player asked for.
             if (status == 0 && !recordPath.empty())
