@@ -11,24 +11,6 @@
 namespace brakmor {
 namespace {
 
-TEST(PlayerFiles, TheFoldersFollowTheBaseDirectories) {
-    const auto environment = [](std::map<std::string, std::string> values) -> Environment {
-        return [values](const char* name) -> std::optional<std::string> {
-            auto found = values.find(name);
-            return found != values.end() ? std::optional(found->second) : std::nullopt;
-        };
-    };
-    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}})), "/h/.config/brakmor/settings.conf");
-    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/c"}})),
-              "/c/brakmor/settings.conf");
-    // A relative base is no base.
-    EXPECT_EQ(SettingsFilePath(environment({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "c"}})),
-              "/h/.config/brakmor/settings.conf");
-    EXPECT_EQ(GamesFolderPath(environment({{"HOME", "/h"}})), "/h/.local/share/brakmor/games");
-    EXPECT_EQ(GamesFolderPath(environment({{"XDG_DATA_HOME", "/d"}})), "/d/brakmor/games");
-    EXPECT_EQ(GamesFolderPath(environment({})), std::nullopt);
-}
-
 TEST(PlayerFiles, AFileIsReplacedWholeAndReadBoundedly) {
     const auto folder = std::filesystem::path(::testing::TempDir()) / "brakmor-player-files";
     std::filesystem::remove_all(folder);

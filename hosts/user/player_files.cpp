@@ -13,40 +13,11 @@
 namespace brakmor {
 namespace {
 
-std::optional<std::filesystem::path> BaseFolder(const Environment& environment,
-                                                const char* variable, const char* underHome) {
-    // A relative path in an XDG variable does not count: the folder falls back to one under HOME.
-    if (auto set = environment(variable); set && !set->empty() && set->front() == '/') {
-        return std::filesystem::path(*set);
-    }
-    if (auto home = environment("HOME"); home && !home->empty()) {
-        return std::filesystem::path(*home) / underHome;
-    }
-    return std::nullopt;
-}
-
 std::string Reason(int error) {
     return std::generic_category().message(error);
 }
 
 }  // namespace
-
-Environment ProcessEnvironment() {
-    return [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-    };
-}
-
-std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment) {
-    auto base = BaseFolder(environment, "XDG_CONFIG_HOME", ".config");
-    return base ? std::optional(*base / "brakmor" / "settings.conf") : std::nullopt;
-}
-
-std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment) {
-    auto base = BaseFolder(environment, "XDG_DATA_HOME", ".local/share");
-    return base ? std::optional(*base / "brakmor" / "games") : std::nullopt;
-}
 
 FileText ReadWholeFile(const std::filesystem::path& path, size_t maxBytes) {
     FileText result;

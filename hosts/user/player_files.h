@@ -8,17 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "runtime/file_service.h"
+
 namespace brakmor {
-
-// Looks up an environment variable; nothing when it is unset.
-using Environment = std::function<std::optional<std::string>(const char*)>;
-Environment ProcessEnvironment();
-
-// $XDG_CONFIG_HOME/brakmor/settings.conf, else ~/.config/brakmor/settings.conf; nothing when
-// neither the variable (an absolute path) nor HOME is there.
-std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment);
-// $XDG_DATA_HOME/brakmor/games, else ~/.local/share/brakmor/games.
-std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment);
 
 // The text of a file. Nothing if it does not exist; otherwise the text, or in `problem` why it
 // could not be read ("FILE: what"): not a regular file, larger than `maxBytes`, a read error.
