@@ -238,28 +238,4 @@ UserFolders FindUserFolders(const Environment& environment, const AccountHome& a
     return folders;
 }
 
-std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment,
-                                                      const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.config)
-        return std::nullopt;
-    return *folders.config / "brakmor" / "settings.conf";
-}
-
-std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment,
-                                                     const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.data)
-        return std::nullopt;
-    return *folders.data / "brakmor" / "games";
-}
-
-std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& environment,
-                                                          const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.pictures)
-        return std::nullopt;
-    return *folders.pictures / "Brakmor";
-}
-
 }  // namespace brakmor

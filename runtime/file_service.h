@@ -238,14 +238,14 @@ UserFolders FindUserFolders(const Environment& environment,
 std::optional<std::filesystem::path> PicturesFolderFromUserDirs(std::string_view text,
                                                                 const std::filesystem::path& home);
 
-// The program's own places in them.
-// CONFIG/brakmor/settings.conf
+// [system] The program's own places, as each system's conventions have them. With the XDG
+// folders above: CONFIG/brakmor/settings.conf, DATA/brakmor/games and PICTURES/Brakmor. On
+// Windows, from its known folders (the arguments unused): Brakmor\settings.conf and
+// Brakmor\games in the roaming application data (%APPDATA%), Brakmor in the Pictures folder.
 std::optional<std::filesystem::path> SettingsFilePath(
     const Environment& environment, const AccountHome& accountHome = SystemAccountHome);
-// DATA/brakmor/games
 std::optional<std::filesystem::path> GamesFolderPath(
     const Environment& environment, const AccountHome& accountHome = SystemAccountHome);
-// PICTURES/Brakmor
 std::optional<std::filesystem::path> ScreenshotFolderPath(
     const Environment& environment, const AccountHome& accountHome = SystemAccountHome);
 

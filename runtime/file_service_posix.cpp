@@ -406,4 +406,28 @@ HeldLock TakeFileLock(const std::filesystem::path& lockFile) {
     return held;
 }
 
+std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment,
+                                                      const AccountHome& accountHome) {
+    const UserFolders folders = FindUserFolders(environment, accountHome);
+    if (!folders.config)
+        return std::nullopt;
+    return *folders.config / "brakmor" / "settings.conf";
+}
+
+std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment,
+                                                     const AccountHome& accountHome) {
+    const UserFolders folders = FindUserFolders(environment, accountHome);
+    if (!folders.data)
+        return std::nullopt;
+    return *folders.data / "brakmor" / "games";
+}
+
+std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& environment,
+                                                          const AccountHome& accountHome) {
+    const UserFolders folders = FindUserFolders(environment, accountHome);
+    if (!folders.pictures)
+        return std::nullopt;
+    return *folders.pictures / "Brakmor";
+}
+
 }  // namespace brakmor

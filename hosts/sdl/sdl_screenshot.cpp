@@ -2,6 +2,7 @@
 #include "hosts/sdl/sdl_screenshot.h"
 
 #include <SDL.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,12 +24,35 @@ namespace {
 // Taken names tried before giving up: far more screenshots than anyone takes in a second.
 constexpr int kMaxNameTries = 100;
 
+std::filesystem::path HomeFolder(const char* home) {
+    if (home != nullptr && *home != '\0') {
+        return home;
+    }
+    const passwd* user = getpwuid(getuid());
+    if (user != nullptr && user->pw_dir != nullptr && *user->pw_dir != '\0') {
+        return user->pw_dir;
+    }
+    return {};
+}
+
 std::string FileName(const std::string& stem, const ScreenPicture& picture) {
     return stem + "-" + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
            ".png";
 }
 
 }  // namespace
+
+std::filesystem::path ScreenshotFolder(const char* picturesDir, const char* home) {
+    // A relative pictures folder is no folder at all to the desktop's conventions.
+    if (picturesDir != nullptr && picturesDir[0] == '/') {
+        return std::filesystem::path(picturesDir) / "Brakmor";
+    }
+    std::filesystem::path homeFolder = HomeFolder(home);
+    if (homeFolder.empty()) {
+        return {};
+    }
+    return homeFolder / "Pictures" / "Brakmor";
+}
 
 std::string ScreenshotStem(const std::tm& localTime) {
     char stem[64];
@@ -97,7 +121,7 @@ std::string ScreenshotNote(const std::string& line, const char* home) {
     }
     const size_t from = saved + kSaved.size();
     const std::string first = line.substr(from, line.find_first_of(" \n", from) - from);
-    std::string folder = (std::filesystem::path(first).parent_path() / "").string();
+    std::string folder = std::filesystem::path(first).parent_path().string() + "/";
     const std::string homeFolder = home != nullptr ? std::string(home) : std::string();
     if (!homeFolder.empty() && folder.starts_with(homeFolder + "/")) {
         folder = "~" + folder.substr(homeFolder.size());
@@ -132,7 +156,9 @@ std::string TakeScreenshots(SdlVideo& video) {
     std::tm local{};
     localtime_r(&now, &local);
     const std::string line =
-        unread + SaveScreenshots(PicturesFolder(), ScreenshotStem(local), pictures);
+        unread +
+        SaveScreenshots(ScreenshotFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME")),
+                        ScreenshotStem(local), pictures);
     WriteAll(STDERR_FILENO, line);
     return line;
 }

@@ -25,12 +25,8 @@ struct ScreenPicture {
 
 // Where screenshots go: Brakmor/ in $XDG_PICTURES_DIR when that is an absolute path, else in
 // ~/Pictures (the home folder from $HOME, else from the user database). Empty when there is no
-// home folder to be found. POSIX only (sdl_screenshot_folder.cpp).
+// home folder to be found.
 std::filesystem::path ScreenshotFolder(const char* picturesDir, const char* home);
-
-// The folder the screenshot key saves in: ScreenshotFolder of this process's environment, or on
-// Windows Brakmor in the user's Pictures folder (sdl_screenshot_folder_windows.cpp).
-std::filesystem::path PicturesFolder();
 
 // The name every file of one screenshot starts with: its local time, to the second.
 std::string ScreenshotStem(const std::tm& localTime);
