@@ -235,7 +235,8 @@ TEST(FileService, UniqueNamesTakeTheNextNumberForEveryFileOfAStem) {
     ASSERT_TRUE(none.failure.has_value());
     EXPECT_EQ(none.failure->Message(),
               (folder / "brakmor-2027-01-02-103015-640x350.png").string() +
-                  ": cannot be made: it and every name after it up to -3 are taken");
+                  ": cannot be made: every name from brakmor-2027-01-02-103015-640x350.png to "
+                  "brakmor-2027-01-02-103015-3-640x350.png is taken");
     EXPECT_TRUE(none.files.empty());
 
     Put("file", "");

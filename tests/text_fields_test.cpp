@@ -66,7 +66,8 @@ TEST(TextFields, TheTypeBoundsTheNumberAndANegativeUnsignedIsOutOfRange) {
 TEST(TextFields, ANumberProblemQuotesTheTextAndNamesTheRange) {
     EXPECT_EQ(NumberProblem("16abc", NumberFault::kNotNumber, 1, 1000),
               "'16abc' is not a whole number from 1 to 1000");
-    EXPECT_EQ(NumberProblem("0", NumberFault::kOutOfRange, 1, 1000), "'0' is not from 1 to 1000");
+    EXPECT_EQ(NumberProblem("0", NumberFault::kOutOfRange, 1, 1000),
+              "'0' is not a whole number from 1 to 1000");
     EXPECT_EQ(NumberProblem("", NumberFault::kEmpty, 1, 1000),
               "expected a whole number from 1 to 1000, found nothing");
 }

@@ -13,6 +13,7 @@
 
 #include "game/program.h"
 #include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"

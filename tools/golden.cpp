@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <span>
 #include <sstream>
@@ -17,6 +16,8 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/support/screen_text.h"
 #include "runtime/cp437.h"
+#include "runtime/file_service.h"
+#include "runtime/text_fields.h"
 
 namespace brakmor {
 namespace {
@@ -342,24 +343,20 @@ GoldenCheck::GoldenCheck(std::filesystem::path file, bool write, std::filesystem
       pictures_(std::move(pictures)) {}
 
 bool GoldenCheck::Load(std::optional<int32_t> knownLastTick) {
-    std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file_, ignored))) {
-        // The checks of a recording: a regular file of a bounded size, or nothing is read.
-        std::string text;
+    // The checks of a recording: a regular file of a bounded size, or nothing is read.
+    const FileContents file = ReadBoundedFile(file_, kMaxGoldenBytes);
+    if (file.read()) {
         try {
-            text = ReadBoundedFile(file_.string(), kMaxGoldenBytes, "a golden file");
-        } catch (const RecordingError& error) {
-            std::cerr << "brakmor-run: " << error.what() << "\n";
-            return false;
-        }
-        try {
-            stored_ = ParseGolden(text, file_.string());
+            stored_ = ParseGolden(file.bytes, file_.string());
         } catch (const GoldenError& error) {
             if (!write_) {
                 std::cerr << "brakmor-run: " << error.what() << "\n";
                 return false;
             }
         }
+    } else if (!file.missing()) {
+        std::cerr << "brakmor-run: " << ReadProblem(file_, file, "a golden file") << "\n";
+        return false;
     } else if (!write_) {
         std::cerr << "brakmor-run: there is no golden file " << file_.string()
                   << "; write it with: " << kRefresh << "\n";
@@ -430,8 +427,7 @@ void GoldenCheck::LabelSpeakerChanges(const HeadlessHost& host, int32_t tick) {
 void GoldenCheck::SavePicture(const Video& video, const std::string& what) {
     if (pictures_.empty())
         return;
-    std::error_code ignored;
-    std::filesystem::create_directories(pictures_, ignored);
+    MakeFolders(pictures_);  // a folder that cannot be made fails the picture's write below
     const std::string path = (pictures_ / (game_ + "-" + what + ".png")).string();
     std::string error;
     if (WriteScreenPng(video, path, error))
@@ -444,11 +440,9 @@ int GoldenCheck::Write() {
     const std::string comment =
         "Golden replay of " + game_ + ".rec, written by " + kRefresh +
         ".\nThe screen lines' ticks may be changed by hand; a refresh keeps them.";
-    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-    out << FormatGolden(now_, comment);
-    out.close();
-    if (!out) {
-        std::cerr << "brakmor-run: cannot write " << file_.string() << "\n";
+    if (const auto failure = ReplaceWholeFile(file_, FormatGolden(now_, comment))) {
+        std::cerr << "brakmor-run: cannot write " << file_.string() << ": " << failure->reason()
+                  << "\n";
         return 2;
     }
     std::cerr << "brakmor-run: wrote " << file_.string() << "\n";

@@ -21,6 +21,7 @@
 #include "game/machine.h"
 #include "game/program.h"
 #include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/user/player_files.h"

@@ -1,7 +1,6 @@
 // mkdata ico: square PNG icons in one Windows icon file, each entry a whole PNG file (which
 // Windows reads since Vista), so the program's icon is exactly the menu icons of the desktop.
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -28,12 +27,9 @@ void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 }
 
 std::vector<uint8_t> ReadIcon(const std::string& path, uint32_t& side) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Fail("cannot read " + path);
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    constexpr std::uintmax_t kMaxIconBytes = 4u << 20;  // a 256-pixel RGBA PNG is far less
+    const std::string file = ReadFile(path, kMaxIconBytes, "a PNG icon");
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
     constexpr std::string_view kHeaderChunk = "IHDR";
     if (bytes.size() < kPngHeaderEnd ||
         !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()) ||
