@@ -5,6 +5,10 @@
 // Every other argument is ignored. The window opens as the player's settings file says, and
 // every finished game is kept in the recordings of the best games when it makes their table
 // (session.h); --scores prints that table, --replay-best N plays one of its games.
+
+// SDL's own entry point where the system has one (SDL2main on Windows): main is renamed
+// SDL_main there and gets the command line in UTF-8.
+#include <SDL_main.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -219,24 +223,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Every path given has been read or made absolute by now.
+    brakmor::EnterDataFolder();
     std::unique_ptr<brakmor::SdlHost> host;
     try {
         host = std::make_unique<brakmor::SdlHost>(runSettings);
     } catch (const brakmor::SdlHostError& error) {
-        std::fprintf(stderr, "brakmor: %s\n", error.what());
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-            std::fprintf(stderr,
-                         "brakmor: the game needs a graphical display, and neither DISPLAY nor "
-                         "WAYLAND_DISPLAY is set\n");
-        } else {
-            std::fprintf(stderr,
-                         "brakmor: the game needs a graphical display; is %s=%s running "
-                         "and open to this user?\n",
-                         x11 != nullptr && *x11 != '\0' ? "DISPLAY" : "WAYLAND_DISPLAY",
-                         x11 != nullptr && *x11 != '\0' ? x11 : wayland);
-        }
+        std::fprintf(stderr, "brakmor: %s\n%s", error.what(), brakmor::DisplayAdvice().c_str());
         return 1;
     }
     // What the player changes is saved at once; what an option chose for the run is not.

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace brakmor {
@@ -184,6 +185,21 @@ StandardErrorMuted::~StandardErrorMuted() {
         ::dup2(saved_, STDERR_FILENO);
         ::close(saved_);
     }
+}
+
+void EnterDataFolder() {}
+
+std::string DisplayAdvice() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 != nullptr && *x11 != '\0';
+    if (!hasX11 && (wayland == nullptr || *wayland == '\0')) {
+        return "brakmor: the game needs a graphical display, and neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set\n";
+    }
+    return std::string("brakmor: the game needs a graphical display; is ") +
+           (hasX11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") + (hasX11 ? x11 : wayland) +
+           " running and open to this user?\n";
 }
 
 }  // namespace brakmor

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "runtime/host.h"
@@ -54,5 +55,14 @@ public:
 private:
     int saved_ = -1;
 };
+
+// The game reads its data files from the current folder. On POSIX the launcher has changed to
+// the data folder already and this does nothing; on Windows, where the program is started
+// without one, it changes to the program's own folder, beside which its data files are.
+void EnterDataFolder();
+
+// What to tell a player whose window could not be opened, line by line: on a system with a
+// display server, which one the program looked for (DISPLAY, WAYLAND_DISPLAY); else nothing.
+std::string DisplayAdvice();
 
 }  // namespace brakmor

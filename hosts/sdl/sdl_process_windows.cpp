@@ -4,7 +4,9 @@
 // semaphore counts them for the waker thread, as the pipe's bytes do on POSIX.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "hosts/sdl/sdl_process.h"
@@ -136,5 +138,30 @@ bool BreakSignals::TakeSignalled() {
 // Windows's sound drivers in SDL write nothing to standard error: there is nothing to mute.
 StandardErrorMuted::StandardErrorMuted() = default;
 StandardErrorMuted::~StandardErrorMuted() = default;
+
+void EnterDataFolder() {
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0)
+            return;  // the data files are then looked for where the program was started
+        if (length < program.size()) {
+            program.resize(length);
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    const size_t folderEnd = program.find_last_of(L"\\/");
+    if (folderEnd != std::wstring::npos) {
+        program.resize(folderEnd);
+        SetCurrentDirectoryW(program.c_str());
+    }
+}
+
+// Windows itself is the display: there is no server the player could start or point to.
+std::string DisplayAdvice() {
+    return {};
+}
 
 }  // namespace brakmor
