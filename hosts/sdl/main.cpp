@@ -24,7 +24,7 @@
 #include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/user/player_files.h"
+#include "runtime/file_service.h"
 #include "hosts/user/session.h"
 
 namespace {
