@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -359,6 +360,37 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
                   0u)
             << outcome.err;
     }
+}
+
+// Piped into head, which stops reading after a line: the runner is told by a failed write, not
+// killed by SIGPIPE (141 in the shell), and says so with the status of a lost output.
+TEST(Process, TheRunnerSurvivesAClosedPipeAndSaysSo) {
+    ScratchFolder folder;
+    // Far more trace than a pipe holds, so that the runner writes on after head has gone.
+    const std::string command = std::string("bash -c '") + BRAKMOR_RUNNER +
+                                " --seed 7 --keys 1:Enter --trace-state 2>err | head -1 >/dev/null;"
+                                " exit ${PIPESTATUS[0]}'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(Slurp("err"), "brakmor-run: cannot write to the standard output\n");
+}
+
+// mkdata's SIZE is a whole number or a bad command line (2), never the digits it starts with.
+TEST(Process, MkdataRefusesASizeThatIsNoWholeNumberWithTheUsage) {
+    ScratchFolder folder;
+    const std::string picture = std::string(BRAKMOR_SOURCE_DIR) + "/data/pictures/panzer.txt";
+    for (const char* size : {"16abc", "abc", "", "0x10", "4", "2000"}) {
+        SCOPED_TRACE(size);
+        const Outcome outcome = RunRunner({"icon", picture, "icon.png", size}, BRAKMOR_MKDATA);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("mkdata: SIZE: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find("usage: mkdata"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists("icon.png"));
+    }
+    const Outcome made = RunRunner({"icon", picture, "icon.png", "16"}, BRAKMOR_MKDATA);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(Slurp("icon.png").substr(1, 3), "PNG");
 }
 
 TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {

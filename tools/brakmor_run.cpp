@@ -19,6 +19,7 @@
 #include "hosts/headless/scripted_run.h"
 #include "hosts/support/number_option.h"
 #include "runtime/cp437.h"
+#include "runtime/file_service.h"
 #include "runtime/text_fields.h"
 #include "tools/golden.h"
 
@@ -33,6 +34,9 @@ constexpr int kOutputFailedStatus = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Piped into head, the runner hears of the closed pipe as a failed write: it says so and ends
+    // with its own status, as the window does, rather than dying of SIGPIPE without a word.
+    KeepWritingPastClosedPipes();
     CLI::App app{
         "Runs Brakmor's real program flow on a headless host with virtual time. The prompt line "
         "and Enter are typed first, the mission text is answered with a blank and the final line "
