@@ -196,6 +196,13 @@ struct HeldLock {
 // the guarded file itself, which is replaced while the lock is held.
 HeldLock TakeFileLock(const std::filesystem::path& lockFile);
 
+// --- The process's output ---------------------------------------------------------------
+
+// [system] A write to a pipe whose reader has gone fails with an error (EPIPE) instead of ending
+// the process by a signal, so that a program piped into `head` can say so and end with its own
+// status. For programs that write their results to the standard output.
+void KeepWritingPastClosedPipes();
+
 // --- New files under unique names --------------------------------------------------------
 
 // "brakmor-2027-01-02-103015": `prefix`, a dash and the local time to the second, the one form

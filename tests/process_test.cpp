@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -342,6 +343,13 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--trace-speaker"), std::string::npos);
 
+    // A seed is digits and nothing else: no time-of-day seed for "", no 16 for "0x10".
+    for (const char* seed : {"", "0x10", "16abc", " 7", "-1", "4294967296"}) {
+        SCOPED_TRACE(seed);
+        const Outcome outcome = RunRunner({"--seed", seed, "--ticks", "1"});
+        EXPECT_EQ(outcome.status, 105) << "CLI11's status for a value that fails its check";
+        EXPECT_NE(outcome.err.find("--seed: "), std::string::npos) << outcome.err;
+    }
     // A tick count is told in words, not as CLI11's floating-point range.
     for (const char* ticks : {"0", "-3", "1.5", "many", "99999999999"}) {
         SCOPED_TRACE(ticks);
@@ -352,6 +360,37 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
                   0u)
             << outcome.err;
     }
+}
+
+// Piped into head, which stops reading after a line: the runner is told by a failed write, not
+// killed by SIGPIPE (141 in the shell), and says so with the status of a lost output.
+TEST(Process, TheRunnerSurvivesAClosedPipeAndSaysSo) {
+    ScratchFolder folder;
+    // Far more trace than a pipe holds, so that the runner writes on after head has gone.
+    const std::string command = std::string("bash -c '") + BRAKMOR_RUNNER +
+                                " --seed 7 --keys 1:Enter --trace-state 2>err | head -1 >/dev/null;"
+                                " exit ${PIPESTATUS[0]}'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(Slurp("err"), "brakmor-run: cannot write to the standard output\n");
+}
+
+// mkdata's SIZE is a whole number or a bad command line (2), never the digits it starts with.
+TEST(Process, MkdataRefusesASizeThatIsNoWholeNumberWithTheUsage) {
+    ScratchFolder folder;
+    const std::string picture = std::string(BRAKMOR_SOURCE_DIR) + "/data/pictures/panzer.txt";
+    for (const char* size : {"16abc", "abc", "", "0x10", "4", "2000"}) {
+        SCOPED_TRACE(size);
+        const Outcome outcome = RunRunner({"icon", picture, "icon.png", size}, BRAKMOR_MKDATA);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("mkdata: SIZE: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find("usage: mkdata"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists("icon.png"));
+    }
+    const Outcome made = RunRunner({"icon", picture, "icon.png", "16"}, BRAKMOR_MKDATA);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(Slurp("icon.png").substr(1, 3), "PNG");
 }
 
 TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
@@ -370,7 +409,14 @@ TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
                                                {"--ticks-per-second", "1001"},
                                                {"--ticks-per-second", "120.5"},
                                                {"--ticks-per-second", "fast"},
-                                               {"--ticks-per-second"}}) {
+                                               {"--ticks-per-second"},
+                                               {"--seed", ""},
+                                               {"--seed", "0x10"},
+                                               {"--seed", "16abc"},
+                                               {"--seed", "-1"},
+                                               {"--seed", "4294967296"},
+                                               {"--volume", "0x10"},
+                                               {"--replay-best", "+1"}}) {
         SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
         const Outcome outcome = RunRunner(arguments, BRAKMOR_PROGRAM, environment);
         EXPECT_EQ(outcome.status, 2);

@@ -1,7 +1,6 @@
 // Recordings: the file format and its errors, and games recorded and replayed on the real
 // program flow.
 #include "game/recording.h"
-#include "game/recording_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "test_support.h"
 

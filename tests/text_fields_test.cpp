@@ -61,6 +61,9 @@ TEST(TextFields, TheTypeBoundsTheNumberAndANegativeUnsignedIsOutOfRange) {
     EXPECT_EQ(ReadNumber<int16_t>("-32768", {.sign = true}).value, int16_t{-32768});
     EXPECT_EQ(ReadNumber<int16_t>("32768").fault, NumberFault::kOutOfRange);
     EXPECT_EQ(ReadNumber<uint64_t>("ffffffffffffffff", {.base = 16}).value, UINT64_MAX);
+    EXPECT_EQ(ReadNumber<int32_t>("2147483647").value, INT32_MAX);
+    EXPECT_EQ(ReadNumber<int32_t>("2147483648").fault, NumberFault::kOutOfRange);
+    EXPECT_EQ(ReadNumber<int32_t>("-5").fault, NumberFault::kNotNumber);  // no sign unless asked
 }
 
 TEST(TextFields, ANumberProblemQuotesTheTextAndNamesTheRange) {
