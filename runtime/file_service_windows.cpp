@@ -504,6 +504,9 @@ FolderListing ListFiles(const std::filesystem::path& folder) {
     return listing;
 }
 
+// Windows raises no signal for a closed pipe: the write fails, and that is all.
+void KeepWritingPastClosedPipes() {}
+
 std::tm LocalTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
