@@ -36,6 +36,9 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 The Brakmor developers; MIT lic
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The details stay until the player goes on: they name what was put where.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
+!define MUI_UNFINISHPAGE_NOAUTOCLOSE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\brakmor.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED

@@ -191,6 +191,23 @@ class WindowUnderWineTest(harness.ProgramTestCase):
             self.assertRegex(file.read(), r"(?m)^volume = 50$")
 
 
+    def test_an_error_report_is_shown_in_a_box_and_written_as_on_linux(self):
+        program = self.start_windows()
+        wait_for_prompt(program)
+        program.type("abc")
+        program.wait_for_picture(lambda s: s.row_ink(2).startswith("###"), "the echo of abc")
+        program.key("Return")
+        # Standard output is a file here, no console: the report waits in a box until closed.
+        box = harness.wait_until(program.report_box, what="the error report's message box")
+        shot = self.server.tool("import", "-window", "root", "-crop", "1280x900+0+0", "png:-").stdout
+        with open(os.path.join(SHOTS, "report.png"), "wb") as file:
+            file.write(shot)
+        self.server.tool("xdotool", "windowfocus", "--sync", str(box), check=False)
+        self.server.tool("xdotool", "key", "Escape")
+        self.assertEqual(program.wait_exit(), 106, program.describe())
+        self.assertRegex(program.stdout, rb"^Runtime error 106 at [^\r\n]+\.\r\n$")
+
+
 class InstallerTest(harness.ProgramTestCase):
 
     def installed(self, *parts):
