@@ -149,6 +149,9 @@ struct FileFailure {
     std::string reason() const { return why.empty() ? error.message() : why; }
 };
 
+// Writes `bytes` into what is at `path` as it is (a pipe, a device), without replacing it.
+std::optional<FileFailure> WriteInPlace(const std::filesystem::path& path, std::string_view bytes);
+
 // [system] Replaces the whole file at `path` with `bytes`, so that a reader sees the old file or
 // the new one, never half of either: a file beside it is written, closed and renamed over it,
 // every step checked. A symbolic link stays a link and the file it names (through any chain of

@@ -265,18 +265,7 @@ std::optional<FileFailure> ReplaceWholeFile(const std::filesystem::path& path,
             return FileFailure{target, "cannot be written", SystemError(EISDIR)};
         if (!S_ISREG(there.st_mode)) {
             // A pipe or a device is not the program's to replace: it takes the bytes as it is.
-            CreatedFile file = OpenForWriting(target, CreateMode::kOverwrite);
-            std::error_code error = file.error;
-            if (!error)
-                error = file.file->Write(bytes);
-            if (file.file) {
-                const std::error_code closed = file.file->Close();
-                if (!error)
-                    error = closed;
-            }
-            if (error)
-                return FileFailure{target, "cannot be written", error};
-            return std::nullopt;
+            return WriteInPlace(target, bytes);
         }
         keptMode = there.st_mode & 07777;
         keepMode = true;

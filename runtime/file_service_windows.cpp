@@ -87,6 +87,12 @@ std::optional<std::filesystem::path> KnownFolder(REFKNOWNFOLDERID id) {
     return found;
 }
 
+std::optional<std::filesystem::path> InKnownFolder(REFKNOWNFOLDERID id,
+                                                   const std::filesystem::path& below) {
+    const std::optional<std::filesystem::path> folder = KnownFolder(id);
+    return folder ? std::optional(*folder / below) : std::nullopt;
+}
+
 // Opens what is at `path` without reading or writing it, to ask what it is; folders too.
 HANDLE OpenToInspect(const std::filesystem::path& path) {
     return CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
@@ -239,22 +245,6 @@ std::filesystem::path FinalPath(const std::filesystem::path& path, HANDLE file) 
     if (name.starts_with(L"\\\\?\\") && name.size() > 6 && name[5] == L':')
         name.erase(0, 4);
     return std::filesystem::path(name);
-}
-
-// Writes `bytes` into what is there (a pipe or a device), as it is.
-std::optional<FileFailure> WriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
-    CreatedFile file = OpenForWriting(path, CreateMode::kOverwrite);
-    std::error_code error = file.error;
-    if (!error)
-        error = file.file->Write(bytes);
-    if (file.file) {
-        const std::error_code closed = file.file->Close();
-        if (!error)
-            error = closed;
-    }
-    if (error)
-        return FileFailure{path, "cannot be written", error};
-    return std::nullopt;
 }
 
 }  // namespace
@@ -538,28 +528,21 @@ HeldLock TakeFileLock(const std::filesystem::path& lockFile) {
     return held;
 }
 
+// The arguments are for the XDG folders; Windows names its own.
 std::optional<std::filesystem::path> SettingsFilePath(const Environment& /*environment*/,
                                                       const AccountHome& /*accountHome*/) {
-    const auto roaming = KnownFolder(FOLDERID_RoamingAppData);
-    if (!roaming)
-        return std::nullopt;
-    return *roaming / L"Brakmor" / L"settings.conf";
+    return InKnownFolder(FOLDERID_RoamingAppData,
+                         std::filesystem::path(L"Brakmor") / L"settings.conf");
 }
 
 std::optional<std::filesystem::path> GamesFolderPath(const Environment& /*environment*/,
                                                      const AccountHome& /*accountHome*/) {
-    const auto roaming = KnownFolder(FOLDERID_RoamingAppData);
-    if (!roaming)
-        return std::nullopt;
-    return *roaming / L"Brakmor" / L"games";
+    return InKnownFolder(FOLDERID_RoamingAppData, std::filesystem::path(L"Brakmor") / L"games");
 }
 
 std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& /*environment*/,
                                                           const AccountHome& /*accountHome*/) {
-    const auto pictures = KnownFolder(FOLDERID_Pictures);
-    if (!pictures)
-        return std::nullopt;
-    return *pictures / L"Brakmor";
+    return InKnownFolder(FOLDERID_Pictures, L"Brakmor");
 }
 
 }  // namespace brakmor
