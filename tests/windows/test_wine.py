@@ -208,6 +208,33 @@ class WindowUnderWineTest(harness.ProgramTestCase):
         self.assertRegex(program.stdout, rb"^Runtime error 106 at [^\r\n]+\.\r\n$")
 
 
+class RunnerTest(unittest.TestCase):
+
+    def test_a_missing_or_unreadable_data_file_ends_as_on_linux(self):
+        """The file service's failures on Windows become the run-time errors they are on Linux:
+        a missing file is error 2, a folder in its place error 5, each with the same report."""
+        golden = os.path.join(os.path.dirname(__file__), "..", "golden", "won.rec")
+        for name, make_it_fail, status in (("Bang.dat", os.remove, 2),
+                                           ("Sub.dat", lambda p: (os.remove(p), os.mkdir(p)), 5)):
+            with self.subTest(name=name):
+                results = []
+                for run_folder, runner in ((RUN, [WINE, os.path.join(RUN, "brakmor-run.exe")]),
+                                           (os.path.dirname(LINUX_RUNNER), [LINUX_RUNNER])):
+                    data = tempfile.mkdtemp(prefix="brakmor-data-")
+                    self.addCleanup(shutil.rmtree, data, True)
+                    for file in glob.glob(os.path.join(run_folder, "*.dat")) + \
+                            glob.glob(os.path.join(run_folder, "*.BGI")):
+                        shutil.copy(file, data)
+                    make_it_fail(os.path.join(data, name))
+                    done = subprocess.run([*runner, "--data", data, "--replay", golden],
+                                          env=dict(os.environ, **wine_environment()),
+                                          capture_output=True, timeout=120)
+                    results.append((done.returncode, done.stdout))
+                self.assertEqual(results[0], results[1])
+                self.assertEqual(results[0][0], status)
+                self.assertRegex(results[0][1], rb"^Runtime error 00%d at [^\r\n]+\.\r\n$" % status)
+
+
 class InstallerTest(harness.ProgramTestCase):
 
     def installed(self, *parts):
