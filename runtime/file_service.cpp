@@ -18,6 +18,13 @@ std::optional<std::filesystem::path> AbsoluteFolder(const std::optional<std::str
     return folder;
 }
 
+std::optional<std::filesystem::path> Below(const std::optional<std::filesystem::path>& folder,
+                                           const char* below) {
+    if (!folder)
+        return std::nullopt;
+    return *folder / below;
+}
+
 // The largest user-dirs.dirs read: the file holds eight short lines.
 constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
 
@@ -236,9 +243,7 @@ UserFolders FindUserFolders(const Environment& environment, const AccountHome& a
                                const char* below) -> std::optional<std::filesystem::path> {
         if (auto set = AbsoluteFolder(environment(variable)))
             return set;
-        if (folders.home)
-            return *folders.home / below;
-        return std::nullopt;
+        return Below(folders.home, below);
     };
     folders.config = underHome("XDG_CONFIG_HOME", ".config");
     folders.data = underHome("XDG_DATA_HOME", ".local/share");

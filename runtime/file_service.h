@@ -8,7 +8,8 @@
 // a file's line, the command line) is UTF-8, made with PathFromUtf8 and shown with PathToUtf8,
 // so that a system whose paths are wide characters gets the same names. Failures are
 // std::error_code values of the system's own category: they compare equal to std::errc
-// conditions, and message() gives the system's reason.
+// conditions, and message() gives the system's reason. No name here is one of the Windows API's
+// macros (CreateFile, ReplaceFile, LockFile), so that its system file includes both.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,7 @@ std::optional<std::filesystem::path> SystemAccountHome();
 
 // --- Reading -----------------------------------------------------------------------------
 
-// A regular file open for reading (Windows' own names, CreateFile, ReplaceFile and LockFile, are
-// left free for its system file). Every call says how it went; none throws.
+// A regular file open for reading. Every call says how it went; none throws.
 class FileReader {
 public:
     virtual ~FileReader() = default;

@@ -405,28 +405,23 @@ HeldLock TakeFileLock(const std::filesystem::path& lockFile) {
     return held;
 }
 
+// The places in the XDG folders, as the plain part finds them.
 std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment,
                                                       const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.config)
-        return std::nullopt;
-    return *folders.config / "brakmor" / "settings.conf";
+    const auto config = FindUserFolders(environment, accountHome).config;
+    return config ? std::optional(*config / "brakmor" / "settings.conf") : std::nullopt;
 }
 
 std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment,
                                                      const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.data)
-        return std::nullopt;
-    return *folders.data / "brakmor" / "games";
+    const auto data = FindUserFolders(environment, accountHome).data;
+    return data ? std::optional(*data / "brakmor" / "games") : std::nullopt;
 }
 
 std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& environment,
                                                           const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.pictures)
-        return std::nullopt;
-    return *folders.pictures / "Brakmor";
+    const auto pictures = FindUserFolders(environment, accountHome).pictures;
+    return pictures ? std::optional(*pictures / "Brakmor") : std::nullopt;
 }
 
 }  // namespace brakmor

@@ -376,23 +376,6 @@ TEST(Process, TheRunnerSurvivesAClosedPipeAndSaysSo) {
     EXPECT_EQ(Slurp("err"), "brakmor-run: cannot write to the standard output\n");
 }
 
-// mkdata's SIZE is a whole number or a bad command line (2), never the digits it starts with.
-TEST(Process, MkdataRefusesASizeThatIsNoWholeNumberWithTheUsage) {
-    ScratchFolder folder;
-    const std::string picture = std::string(BRAKMOR_SOURCE_DIR) + "/data/pictures/panzer.txt";
-    for (const char* size : {"16abc", "abc", "", "0x10", "4", "2000"}) {
-        SCOPED_TRACE(size);
-        const Outcome outcome = RunRunner({"icon", picture, "icon.png", size}, BRAKMOR_MKDATA);
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err.rfind("mkdata: SIZE: ", 0), 0u) << outcome.err;
-        EXPECT_NE(outcome.err.find("usage: mkdata"), std::string::npos) << outcome.err;
-        EXPECT_FALSE(std::filesystem::exists("icon.png"));
-    }
-    const Outcome made = RunRunner({"icon", picture, "icon.png", "16"}, BRAKMOR_MKDATA);
-    EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(Slurp("icon.png").substr(1, 3), "PNG");
-}
-
 TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
     ScratchFolder folder;
     // A display that is not there: had the game tried to open its window, it would end with

@@ -79,7 +79,10 @@ int main(int argc, char** argv) {
             if (!size)
                 return Usage("SIZE: " +
                              NumberProblem(args[3], size.fault, kMinIconSize, kMaxIconSize));
-            (args[0] == "icon" ? WriteIcon : WriteIconPixels)(args[1], args[2], *size);
+            if (args[0] == "icon")
+                WriteIcon(args[1], args[2], *size);
+            else
+                WriteIconPixels(args[1], args[2], *size);
         } else if (args.size() >= 3 && args[0] == "ico") {
             WriteIconFile(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         } else if (args.size() == 2 && args[0] == "driver") {
