@@ -103,7 +103,15 @@ int main(int argc, char** argv) {
     app.add_option("--data", dataDir,
                    "The folder of the data files (the installed game's when the runner is "
                    "installed, else the current folder)")
-        ->check(CLI::ExistingDirectory);
+        // CLI11's own check reads the name in the system's narrow encoding, which on Windows
+        // is not the UTF-8 the command line arrives in.
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return KindOf(PathFromUtf8(text)) == PathKind::kFolder
+                           ? std::string()
+                           : "Directory does not exist: " + text;
+            },
+            "DIR"));
     auto* goldenOption = app.add_option(
         "--golden", goldenPath,
         "Compare the game with the golden file FILE: its screens at the ticks it names, its "
@@ -133,7 +141,7 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError("--png", "'" + request + "' is not TICK:FILE");
             }
             pictures[*tick].push_back(
-                std::filesystem::absolute(request.substr(colon + 1)).string());
+                std::filesystem::absolute(PathFromUtf8(request.substr(colon + 1))).string());
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));
@@ -156,18 +164,20 @@ int main(int argc, char** argv) {
     }
     std::optional<RecordingWriter> recorder;
     if (!recordPath.empty()) {
-        if (const auto problem = RecordingPathProblem(recordPath)) {
+        if (const auto problem = RecordingPathProblem(PathFromUtf8(recordPath))) {
             std::cerr << "brakmor-run: cannot write the recording " << recordPath << ": "
                       << *problem << "\n";
             return 2;
         }
-        run.recorder = &recorder.emplace(recordPath);  // named before the runner changes folder
+        // Named before the runner changes folder.
+        run.recorder = &recorder.emplace(PathFromUtf8(recordPath));
     }
     std::optional<GoldenCheck> golden;
     if (!goldenPath.empty()) {
-        golden.emplace(std::filesystem::absolute(goldenPath), writeGolden,
-                       goldenPictures.empty() ? std::filesystem::path()
-                                              : std::filesystem::absolute(goldenPictures));
+        golden.emplace(std::filesystem::absolute(PathFromUtf8(goldenPath)), writeGolden,
+                       goldenPictures.empty()
+                           ? std::filesystem::path()
+                           : std::filesystem::absolute(PathFromUtf8(goldenPictures)));
         std::optional<int32_t> length;
         if (lastTick > 0)
             length = lastTick;
@@ -179,7 +189,7 @@ int main(int argc, char** argv) {
     if (dataDir.empty())
         dataDir = DefaultDataFolder();
     std::error_code changeError;
-    std::filesystem::current_path(dataDir, changeError);
+    std::filesystem::current_path(PathFromUtf8(dataDir), changeError);
     if (changeError) {
         std::cerr << "brakmor-run: cannot change to " << dataDir << "\n";
         return 2;

@@ -181,12 +181,12 @@ int main(int argc, char** argv) {
     }
     std::optional<brakmor::RecordingWriter> recorder;
     if (!recordPath.empty()) {
-        if (const auto problem = brakmor::RecordingPathProblem(recordPath)) {
+        if (const auto problem = brakmor::RecordingPathProblem(brakmor::PathFromUtf8(recordPath))) {
             std::fprintf(stderr, "brakmor: cannot write the recording %s: %s\n", recordPath.c_str(),
                          problem->c_str());
             return 2;
         }
-        options.recorder = &recorder.emplace(recordPath);
+        options.recorder = &recorder.emplace(brakmor::PathFromUtf8(recordPath));
     }
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
@@ -204,9 +204,10 @@ int main(int argc, char** argv) {
     // no recording of the player's to be copied from.
     std::optional<std::filesystem::path> bestRecordingPath;
     if (!replay && bestGames.available()) {
-        bestRecordingPath = recordPath.empty()
-                                ? bestGames.NewRecordingPath()
-                                : std::optional(std::filesystem::absolute(recordPath));
+        bestRecordingPath =
+            recordPath.empty()
+                ? bestGames.NewRecordingPath()
+                : std::optional(std::filesystem::absolute(brakmor::PathFromUtf8(recordPath)));
         if (bestRecordingPath && recordPath.empty()) {
             options.recorder = &recorder.emplace(*bestRecordingPath);
         }

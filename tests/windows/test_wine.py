@@ -45,8 +45,10 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brakm
 
 
 def wine_environment():
-    return {"WINEPREFIX": os.environ["WINEPREFIX"], "WINEDEBUG": "-all",
-            "SDL_VIDEODRIVER": "windows", "SDL_AUDIODRIVER": "dummy"}
+    # Wine reads the Linux command line in the locale's encoding: UTF-8, as a Windows one is
+    # handed to the programs.
+    return {"WINEPREFIX": os.environ["WINEPREFIX"], "WINEDEBUG": "-all", "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8", "SDL_VIDEODRIVER": "windows", "SDL_AUDIODRIVER": "dummy"}
 
 
 def wine(*args, check=True, wait_for_all=False):
@@ -142,7 +144,7 @@ class WindowUnderWineTest(harness.ProgramTestCase):
         self.assertEqual(pixels(windows_picture)[0], "640x350")
 
     def test_a_typed_game_plays_to_its_result_and_replays_alike_everywhere(self):
-        folder = tempfile.mkdtemp(prefix="brakmor-wine-game-")
+        folder = tempfile.mkdtemp(prefix="brakmor-wine-game-Spielstände-")
         self.addCleanup(shutil.rmtree, folder, True)
         recording = os.path.join(folder, "game.rec")
         program = self.start_windows("--seed", str(SEED_WITHOUT_DEPTH_CHARGES), "--record",
@@ -233,6 +235,25 @@ class RunnerTest(unittest.TestCase):
                 self.assertEqual(results[0], results[1])
                 self.assertEqual(results[0][0], status)
                 self.assertRegex(results[0][1], rb"^Runtime error 00%d at [^\r\n]+\.\r\n$" % status)
+
+
+    def test_paths_on_the_command_line_are_utf8(self):
+        """Every path the runner takes names the file the characters name, not their bytes."""
+        folder = tempfile.mkdtemp(prefix="brakmor-Spielstände-ü-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        data = os.path.join(folder, "Daten 潜水艦")
+        shutil.copytree(RUN, data, ignore=shutil.ignore_patterns("*.exe", "*.dll"))
+        golden = os.path.join(os.path.dirname(__file__), "..", "golden", "won.rec")
+        shutil.copy(golden, os.path.join(folder, "gewonnen ö.rec"))
+        done = subprocess.run(
+            [WINE, os.path.join(RUN, "brakmor-run.exe"), "--data", windows_path(data),
+             "--replay", windows_path(os.path.join(folder, "gewonnen ö.rec")),
+             "--record", windows_path(os.path.join(folder, "nochmal ä.rec")),
+             "--png", "100:" + windows_path(os.path.join(folder, "Bild ß.png"))],
+            env=dict(os.environ, **wine_environment()), capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["Bild ß.png", "Daten 潜水艦", "gewonnen ö.rec", "nochmal ä.rec"])
 
 
 class InstallerTest(harness.ProgramTestCase):
