@@ -9,7 +9,7 @@
 namespace brakmor {
 namespace {
 
-TEST(PlayerSettings, GoodLinesSetTheirSettings) {
+TEST(UserSettings, GoodLinesSetTheirSettings) {
     const std::string text =
         "# my own note\n"
         "window-size = 1280x960\n"
@@ -22,7 +22,7 @@ TEST(PlayerSettings, GoodLinesSetTheirSettings) {
         "extra-keys = no\n";
     const ParsedSettings parsed = ParseSettings(text, "s.conf");
     EXPECT_TRUE(parsed.problems.empty());
-    PlayerSettings expected;
+    UserSettings expected;
     expected.windowWidth = 1280;
     expected.windowHeight = 960;
     expected.windowPosition = WindowPosition{-300, 40};
@@ -36,23 +36,23 @@ TEST(PlayerSettings, GoodLinesSetTheirSettings) {
     EXPECT_EQ(parsed.keptLines, std::vector<std::string>{"# my own note"});
 }
 
-TEST(PlayerSettings, EmptyFileAndWordsGiveTheDefaults) {
-    EXPECT_EQ(ParseSettings("", "s").settings, PlayerSettings{});
+TEST(UserSettings, EmptyFileAndWordsGiveTheDefaults) {
+    EXPECT_EQ(ParseSettings("", "s").settings, UserSettings{});
     const ParsedSettings parsed =
         ParseSettings("window-size = auto\nwindow-position = centred\n\n", "s");
     EXPECT_TRUE(parsed.problems.empty());
-    EXPECT_EQ(parsed.settings, PlayerSettings{});
+    EXPECT_EQ(parsed.settings, UserSettings{});
 }
 
 // Some editors begin a UTF-8 file with a byte order mark; it is no part of the first line.
-TEST(PlayerSettings, AByteOrderMarkAtTheStartIsPassedOver) {
+TEST(UserSettings, AByteOrderMarkAtTheStartIsPassedOver) {
     const ParsedSettings parsed = ParseSettings("\xEF\xBB\xBFvolume = 40\r\nmute = yes\r\n", "s");
     EXPECT_TRUE(parsed.problems.empty()) << parsed.problems.front().message;
     EXPECT_EQ(parsed.settings.volume, 40);
     EXPECT_TRUE(parsed.settings.muted);
 }
 
-TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
+TEST(UserSettings, EachBadLineIsReportedAndLeavesItsDefault) {
     struct Case {
         std::string line;
         std::string message;
@@ -100,7 +100,7 @@ TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
         ASSERT_EQ(parsed.problems.size(), 1u) << c.line;
         EXPECT_EQ(parsed.problems[0].line, 2) << c.line;
         EXPECT_EQ(parsed.problems[0].message, c.message);
-        PlayerSettings expected;
+        UserSettings expected;
         expected.extraKeys = false;
         expected.fullscreen = true;  // a bad line does not count: line 3 is no repeat
         EXPECT_EQ(parsed.settings, expected) << c.line;
@@ -108,7 +108,7 @@ TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
     }
 }
 
-TEST(PlayerSettings, ASettingGivenTwiceKeepsTheFirst) {
+TEST(UserSettings, ASettingGivenTwiceKeepsTheFirst) {
     const ParsedSettings parsed = ParseSettings("volume = 30\nvolume = 80\n", "s.conf");
     EXPECT_EQ(parsed.settings.volume, 30);
     ASSERT_EQ(parsed.problems.size(), 1u);
@@ -116,10 +116,10 @@ TEST(PlayerSettings, ASettingGivenTwiceKeepsTheFirst) {
               "s.conf:2: volume is set already on line 1, which counts; this line is passed over");
 }
 
-TEST(PlayerSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
+TEST(UserSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
     const ParsedSettings first =
         ParseSettings("# mine\nvolume = loud\nwindow-size = 800x600\n", "s");
-    PlayerSettings changed = first.settings;
+    UserSettings changed = first.settings;
     changed.muted = true;
     const std::string written = FormatSettings(changed, first.keptLines);
     // Every setting is written under a comment that names its values.

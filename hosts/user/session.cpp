@@ -1,4 +1,4 @@
-// The player's files on the desktop; see session.h.
+// The user's files on the desktop; see session.h.
 #include "hosts/user/session.h"
 
 #include <ctime>
@@ -36,7 +36,7 @@ SettingsStore::SettingsStore(std::optional<std::filesystem::path> path) : path_(
     keptLines_ = std::move(parsed.keptLines);
 }
 
-void SettingsStore::Save(const PlayerSettings& settings) {
+void SettingsStore::Save(const UserSettings& settings) {
     if (!writable_ || (exists_ && settings == saved_)) {
         return;
     }

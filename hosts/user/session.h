@@ -1,4 +1,4 @@
-// What the window keeps for the player from one run to the next: the settings file and the
+// What the window keeps for the user from one run to the next: the settings file and the
 // best games, through the file service (runtime/file_service.h). main() joins them to the
 // host; messages go to standard error as "brakmor: ...".
 #pragma once
@@ -15,20 +15,20 @@
 
 namespace brakmor {
 
-// The settings file: read once at the start, written whole when the player changes something
+// The settings file: read once at the start, written whole when the user changes something
 // and at the end. A file that could not be read at all is never written over.
 class SettingsStore {
 public:
     explicit SettingsStore(std::optional<std::filesystem::path> path);
 
     // What the file says, defaults where it says nothing usable.
-    const PlayerSettings& saved() const { return saved_; }
+    const UserSettings& saved() const { return saved_; }
     // Makes `settings` what the file says, writing it if that changes it (or it is not there).
-    void Save(const PlayerSettings& settings);
+    void Save(const UserSettings& settings);
 
 private:
     std::optional<std::filesystem::path> path_;
-    PlayerSettings saved_;
+    UserSettings saved_;
     std::vector<std::string> keptLines_;
     bool exists_ = false;
     bool writable_ = true;

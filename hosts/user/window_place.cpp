@@ -5,7 +5,7 @@
 
 namespace brakmor {
 
-WindowPlacement PlaceWindow(const PlayerSettings& settings, const std::vector<ScreenArea>& displays,
+WindowPlacement PlaceWindow(const UserSettings& settings, const std::vector<ScreenArea>& displays,
                             int fittedWidth, int fittedHeight) {
     WindowPlacement placement;
     placement.width = settings.windowWidth.value_or(fittedWidth);
