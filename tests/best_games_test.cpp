@@ -71,6 +71,16 @@ TEST(BestGames, TheTableReadsBackAsWritten) {
     EXPECT_EQ(FormatBestGames(again), text);
 }
 
+TEST(BestGames, AByteOrderMarkAtTheStartIsPassedOver) {
+    const BestGamesTable table = ParseBestGames(
+        "\xEF\xBB\xBF"
+        "1 300 lost 0 2027-01-02 10:30 a.rec\n",
+        "best.txt");
+    EXPECT_TRUE(table.problems.empty());
+    ASSERT_EQ(table.games.size(), 1u);
+    EXPECT_EQ(table.games[0].points, 300);
+}
+
 TEST(BestGames, DamagedLinesAreSkippedReportedAndKept) {
     const std::string text =
         "1 300 lost 0 2026-12-25 13:05 a.rec\n"

@@ -100,5 +100,32 @@ TEST(MenuIcon, APictureOfAnotherSizeIsRefusedWithStatus1) {
     EXPECT_FALSE(fs::exists("icon.png"));
 }
 
+// A SIZE that is no whole number from 8 to 1024 is a bad command line (2, with the usage), for
+// both kinds of icon: never the digits it starts with ("16abc" is no 16).
+TEST(MenuIcon, ASizeThatIsNoWholeNumberIsABadCommandLine) {
+    testing::ScratchFolder folder(false);
+    const std::string picture = std::string(BRAKMOR_SOURCE_DIR) + "/data/pictures/panzer.txt";
+    for (const char* kind : {"icon", "icon-pixels"}) {
+        for (const char* size : {"16abc", "abc", "", "0x10", " 16", "4", "2000"}) {
+            SCOPED_TRACE(std::string(kind) + " '" + size + "'");
+            const std::string command = std::string(BRAKMOR_MKDATA) + " " + kind + " " + picture +
+                                        " icon.png '" + size + "' 2>error.txt";
+            const int status = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 2);
+            std::ostringstream error;
+            error << std::ifstream("error.txt").rdbuf();
+            EXPECT_EQ(error.str().rfind("mkdata: SIZE: ", 0), 0u) << error.str();
+            EXPECT_NE(error.str().find("usage: mkdata"), std::string::npos) << error.str();
+            EXPECT_FALSE(fs::exists("icon.png"));
+        }
+    }
+    const int made = std::system(
+        (std::string(BRAKMOR_MKDATA) + " icon " + picture + " icon.png 16 2>error.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(made));
+    EXPECT_EQ(WEXITSTATUS(made), 0);
+    EXPECT_EQ(ReadIcon("icon.png", 16).size(), 256u);
+}
+
 }  // namespace
 }  // namespace brakmor

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -346,6 +347,13 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--trace-speaker"), std::string::npos);
 
+    // A seed is digits and nothing else: no time-of-day seed for "", no 16 for "0x10".
+    for (const char* seed : {"", "0x10", "16abc", " 7", "-1", "4294967296"}) {
+        SCOPED_TRACE(seed);
+        const Outcome outcome = RunRunner({"--seed", seed, "--ticks", "1"});
+        EXPECT_EQ(outcome.status, 105) << "CLI11's status for a value that fails its check";
+        EXPECT_NE(outcome.err.find("--seed: "), std::string::npos) << outcome.err;
+    }
     // A tick count is told in words, not as CLI11's floating-point range.
     for (const char* ticks : {"0", "-3", "1.5", "many", "99999999999"}) {
         SCOPED_TRACE(ticks);
@@ -356,6 +364,20 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
                   0u)
             << outcome.err;
     }
+}
+
+// Piped into head, which stops reading after a line: the runner is told by a failed write, not
+// killed by SIGPIPE (141 in the shell), and says so with the status of a lost output.
+TEST(Process, TheRunnerSurvivesAClosedPipeAndSaysSo) {
+    ScratchFolder folder;
+    // Far more trace than a pipe holds, so that the runner writes on after head has gone.
+    const std::string command = std::string("bash -c '") + BRAKMOR_RUNNER +
+                                " --seed 7 --keys 1:Enter --trace-state 2>err | head -1 >/dev/null;"
+                                " exit ${PIPESTATUS[0]}'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(Slurp("err"), "brakmor-run: cannot write to the standard output\n");
 }
 
 TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
@@ -374,7 +396,14 @@ TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
                                                {"--ticks-per-second", "1001"},
                                                {"--ticks-per-second", "120.5"},
                                                {"--ticks-per-second", "fast"},
-                                               {"--ticks-per-second"}}) {
+                                               {"--ticks-per-second"},
+                                               {"--seed", ""},
+                                               {"--seed", "0x10"},
+                                               {"--seed", "16abc"},
+                                               {"--seed", "-1"},
+                                               {"--seed", "4294967296"},
+                                               {"--volume", "0x10"},
+                                               {"--replay-best", "+1"}}) {
         SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
         const Outcome outcome = RunRunner(arguments, BRAKMOR_PROGRAM, environment);
         EXPECT_EQ(outcome.status, 2);

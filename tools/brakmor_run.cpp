@@ -13,11 +13,14 @@
 
 #include "game/program.h"
 #include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
+#include "hosts/support/number_option.h"
 #include "runtime/cp437.h"
-#include "runtime/decimal_number.h"
+#include "runtime/file_service.h"
+#include "runtime/text_fields.h"
 #include "tools/golden.h"
 
 namespace {
@@ -46,6 +49,9 @@ std::string DefaultDataFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Piped into head, the runner hears of the closed pipe as a failed write: it says so and ends
+    // with its own status, as the window does, rather than dying of SIGPIPE without a word.
+    KeepWritingPastClosedPipes();
     CLI::App app{
         "Runs Brakmor's real program flow on a headless host with virtual time. The prompt line "
         "and Enter are typed first, the mission text is answered with a blank and the final line "
@@ -69,7 +75,8 @@ int main(int argc, char** argv) {
                                         "The line typed at the accelerator prompt; \\t types a Tab")
                              ->capture_default_str();
     auto* seedOption =
-        app.add_option("--seed", seed, "The random seed, instead of one from the time of day");
+        app.add_option("--seed", seed, "The random seed, instead of one from the time of day")
+            ->check(WholeNumberOption<uint32_t>(0, UINT32_MAX));
     auto* keysOption = app.add_option(
         "--keys", keyScript,
         "Keys by tick, e.g. '120:d 300:Enter 900:Esc'; names Enter, Esc, Backspace, Tab, Space, "
@@ -83,14 +90,8 @@ int main(int argc, char** argv) {
     app.add_option("--record", recordPath, "Write a recording of the game to FILE")
         ->option_text("FILE");
     app.add_option("--ticks", lastTick, "Stop after this tick instead of playing to the end")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                int32_t tick = 0;
-                return CLI::detail::lexical_cast(text, tick) && tick >= 1
-                           ? std::string()
-                           : "'" + text + "' is not a tick number of 1 or more";
-            },
-            "TICK"));
+        ->check(WholeNumberOption<int32_t>(1, INT32_MAX, "a tick number of 1 or more"))
+        ->type_name("TICK");
     app.add_flag("--state", printState, "Print the final GameState as one JSON object");
     app.add_flag(
         "--trace-state", traceState,
@@ -102,7 +103,15 @@ int main(int argc, char** argv) {
     app.add_option("--data", dataDir,
                    "The folder of the data files (the installed game's when the runner is "
                    "installed, else the current folder)")
-        ->check(CLI::ExistingDirectory);
+        // CLI11's own check reads the name in the system's narrow encoding, which on Windows
+        // is not the UTF-8 the command line arrives in.
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return KindOf(PathFromUtf8(text)) == PathKind::kFolder
+                           ? std::string()
+                           : "Directory does not exist: " + text;
+            },
+            "DIR"));
     auto* goldenOption = app.add_option(
         "--golden", goldenPath,
         "Compare the game with the golden file FILE: its screens at the ticks it names, its "
@@ -124,13 +133,15 @@ int main(int argc, char** argv) {
         run.AddKeys(ParseKeyScript(keyScript));
         for (const std::string& request : pngRequests) {
             const size_t colon = request.find(':');
-            int32_t tick = 0;
             // The whole TICK must be a number: "40x:shot.png" is no tick 40.
-            if (colon == std::string::npos || colon + 1 >= request.size() ||
-                !ParseDecimal(std::string_view(request).substr(0, colon), tick) || tick < 1) {
+            const auto tick = colon == std::string::npos
+                                  ? NumberField<int32_t>{}
+                                  : ReadNumber<int32_t>(request.substr(0, colon), 1, INT32_MAX);
+            if (!tick || colon + 1 >= request.size()) {
                 throw CLI::ValidationError("--png", "'" + request + "' is not TICK:FILE");
             }
-            pictures[tick].push_back(std::filesystem::absolute(request.substr(colon + 1)).string());
+            pictures[*tick].push_back(
+                std::filesystem::absolute(PathFromUtf8(request.substr(colon + 1))).string());
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));
@@ -153,18 +164,20 @@ int main(int argc, char** argv) {
     }
     std::optional<RecordingWriter> recorder;
     if (!recordPath.empty()) {
-        if (const auto problem = RecordingPathProblem(recordPath)) {
+        if (const auto problem = RecordingPathProblem(PathFromUtf8(recordPath))) {
             std::cerr << "brakmor-run: cannot write the recording " << recordPath << ": "
                       << *problem << "\n";
             return 2;
         }
-        run.recorder = &recorder.emplace(recordPath);  // named before the runner changes folder
+        // Named before the runner changes folder.
+        run.recorder = &recorder.emplace(PathFromUtf8(recordPath));
     }
     std::optional<GoldenCheck> golden;
     if (!goldenPath.empty()) {
-        golden.emplace(std::filesystem::absolute(goldenPath), writeGolden,
-                       goldenPictures.empty() ? std::filesystem::path()
-                                              : std::filesystem::absolute(goldenPictures));
+        golden.emplace(std::filesystem::absolute(PathFromUtf8(goldenPath)), writeGolden,
+                       goldenPictures.empty()
+                           ? std::filesystem::path()
+                           : std::filesystem::absolute(PathFromUtf8(goldenPictures)));
         std::optional<int32_t> length;
         if (lastTick > 0)
             length = lastTick;
@@ -175,7 +188,9 @@ int main(int argc, char** argv) {
     }
     if (dataDir.empty())
         dataDir = DefaultDataFolder();
-    if (::chdir(dataDir.c_str()) != 0) {
+    std::error_code changeError;
+    std::filesystem::current_path(PathFromUtf8(dataDir), changeError);
+    if (changeError) {
         std::cerr << "brakmor-run: cannot change to " << dataDir << "\n";
         return 2;
     }

@@ -5,11 +5,14 @@
 // Every other argument is ignored. The window opens as the user's settings file says, and
 // every finished game is kept in the recordings of the best games when it makes their table
 // (session.h); --scores prints that table, --replay-best N plays one of its games.
+
+// SDL's own entry point where the system has one (SDL2main on Windows): main is renamed
+// SDL_main there and gets the command line in UTF-8.
+#include <SDL_main.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +24,12 @@
 #include "game/machine.h"
 #include "game/program.h"
 #include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/user/player_files.h"
+#include "hosts/support/number_option.h"
 #include "hosts/user/session.h"
+#include "runtime/file_service.h"
 
 namespace {
 
@@ -68,19 +73,6 @@ constexpr int kUsageError = 2;
 // The game ended with 0, but an output asked for (its recording, --state) could not be written.
 constexpr int kOutputFailed = 2;
 
-// A whole number of ticks per second within the bounds, or why not.
-std::string CheckTicksPerSecond(const std::string& text) {
-    int64_t value = 0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (fault == std::errc() && end == text.data() + text.size() &&
-        value >= brakmor::kMinGameTicksPerSecond && value <= brakmor::kMaxGameTicksPerSecond) {
-        return {};
-    }
-    return "'" + text + "' is not a whole number from " +
-           std::to_string(brakmor::kMinGameTicksPerSecond) + " to " +
-           std::to_string(brakmor::kMaxGameTicksPerSecond);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +95,7 @@ int main(int argc, char** argv) {
                    "Play the fleet of the random seed N (0 to 4294967295, the number a "
                    "recording's seed line holds) instead of one from the time of day")
         ->type_name("N")
+        ->check(brakmor::WholeNumberOption<uint32_t>(0, UINT32_MAX))
         ->excludes("--replay");
     bool printState = false;
     app.add_flag("--state", printState,
@@ -116,11 +109,12 @@ int main(int argc, char** argv) {
                        "screen) moves everything evenly, and the whole game, clock included, "
                        "runs faster or slower with it")
         ->capture_default_str()
-        ->check(CLI::Validator(CheckTicksPerSecond, ""))
+        ->check(brakmor::WholeNumberOption(brakmor::kMinGameTicksPerSecond,
+                                           brakmor::kMaxGameTicksPerSecond))
         ->type_name("N");
     std::optional<int> volume;
     app.add_option("--volume", volume, "The speaker's volume for this run, 0 to 100 per cent")
-        ->check(CLI::Range(0, 100))
+        ->check(brakmor::WholeNumberOption(0, 100))
         ->type_name("N");
     bool mute = false;
     app.add_flag("--mute", mute, "Start with the sound off (F11 turns it on)");
@@ -130,7 +124,7 @@ int main(int argc, char** argv) {
     std::optional<int> replayBest;
     app.add_option("--replay-best", replayBest,
                    "Play back the N-th game of the best games' table (1 is the best)")
-        ->check(CLI::Range(1, static_cast<int>(brakmor::kBestGamesKept)))
+        ->check(brakmor::WholeNumberOption(1, static_cast<int>(brakmor::kBestGamesKept)))
         ->type_name("N")
         ->excludes(scoresOption)
         ->excludes("--replay")
@@ -188,12 +182,12 @@ int main(int argc, char** argv) {
     }
     std::optional<brakmor::RecordingWriter> recorder;
     if (!recordPath.empty()) {
-        if (const auto problem = brakmor::RecordingPathProblem(recordPath)) {
+        if (const auto problem = brakmor::RecordingPathProblem(brakmor::PathFromUtf8(recordPath))) {
             std::fprintf(stderr, "brakmor: cannot write the recording %s: %s\n", recordPath.c_str(),
                          problem->c_str());
             return 2;
         }
-        options.recorder = &recorder.emplace(recordPath);
+        options.recorder = &recorder.emplace(brakmor::PathFromUtf8(recordPath));
     }
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
@@ -211,32 +205,22 @@ int main(int argc, char** argv) {
     // no recording of the user's to be copied from.
     std::optional<std::filesystem::path> bestRecordingPath;
     if (!replay && bestGames.available()) {
-        bestRecordingPath = recordPath.empty()
-                                ? bestGames.NewRecordingPath()
-                                : std::optional(std::filesystem::absolute(recordPath));
+        bestRecordingPath =
+            recordPath.empty()
+                ? bestGames.NewRecordingPath()
+                : std::optional(std::filesystem::absolute(brakmor::PathFromUtf8(recordPath)));
         if (bestRecordingPath && recordPath.empty()) {
             options.recorder = &recorder.emplace(*bestRecordingPath);
         }
     }
 
+    // Every path given has been read or made absolute by now.
+    brakmor::EnterDataFolder();
     std::unique_ptr<brakmor::SdlHost> host;
     try {
         host = std::make_unique<brakmor::SdlHost>(runSettings);
     } catch (const brakmor::SdlHostError& error) {
-        std::fprintf(stderr, "brakmor: %s\n", error.what());
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-            std::fprintf(stderr,
-                         "brakmor: the game needs a graphical display, and neither DISPLAY nor "
-                         "WAYLAND_DISPLAY is set\n");
-        } else {
-            std::fprintf(stderr,
-                         "brakmor: the game needs a graphical display; is %s=%s running "
-                         "and open to this user?\n",
-                         x11 != nullptr && *x11 != '\0' ? "DISPLAY" : "WAYLAND_DISPLAY",
-                         x11 != nullptr && *x11 != '\0' ? x11 : wayland);
-        }
+        std::fprintf(stderr, "brakmor: %s\n%s", error.what(), brakmor::DisplayAdvice().c_str());
         return 1;
     }
     // What the user changes is saved at once; what an option chose for the run is not.
@@ -287,9 +271,10 @@ int main(int argc, char** argv) {
                              recordPath.c_str());
             }
         } else if (recorder && recorder->failed()) {
-            std::fprintf(stderr, "brakmor: writing the recording %s failed: %s\n",
-                         recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str(),
-                         recorder->failure().c_str());
+            std::fprintf(
+                stderr, "brakmor: writing the recording %s failed: %s\n",
+                recordPath.empty() ? bestRecordingPath->string().c_str() : recordPath.c_str(),
+                recorder->failure().c_str());
             // A game that ended well but whose recording was lost does not end with 0; the
             // best games' own recording is no output the user asked for.
             if (status == 0 && !recordPath.empty())

@@ -2,43 +2,16 @@
 #include "hosts/sdl/sdl_audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/sdl/sdl_process.h"
+
 namespace brakmor {
 namespace {
-
-// Sends standard error to /dev/null while it lives (the process has no other threads then).
-class StandardErrorMuted {
-public:
-    StandardErrorMuted() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) {
-            ::close(null);
-        }
-    }
-    ~StandardErrorMuted() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    StandardErrorMuted(const StandardErrorMuted&) = delete;
-    StandardErrorMuted& operator=(const StandardErrorMuted&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int length) {
     // Built in a local buffer and copied: SDL's stream is bytes, and its alignment is SDL's.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "hosts/user/text_fields.h"
+#include "runtime/text_fields.h"
 
 namespace brakmor {
 namespace {
@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kHeader =
     "# Brakmor's best games: place, points, won or lost, accelerator, date, recording";
 constexpr std::string_view kKeptMark = "# damaged, kept: ";
+constexpr NumberRules kSigned{.sign = true};
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -64,10 +65,9 @@ bool IsBestGameFileName(std::string_view name) {
 
 BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) {
     BestGamesTable table;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::string_view line = TakeLine(text);
+    LineReader lines(text, fileName);
+    std::string_view line;
+    while (lines.Next(line)) {
         const auto words = Words(line);
         if (words.empty()) {
             continue;
@@ -85,13 +85,14 @@ BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) 
                 "expected PLACE POINTS won|lost ACCELERATOR YYYY-MM-DD HH:MM RECORDING, "
                 "found " +
                 std::to_string(words.size()) + " words";
-        } else if (!WholeNumber(words[0], 1, 1000)) {
+        } else if (!ReadNumber<int>(words[0], 1, 1000)) {
             fault = "'" + std::string(words[0]) + "' is no place";
-        } else if (auto points = WholeNumber(words[1], -32768, 32767); !points) {
+        } else if (auto points = ReadNumber<int>(words[1], -32768, 32767, kSigned); !points) {
             fault = "'" + std::string(words[1]) + "' is no score from -32768 to 32767";
         } else if (words[2] != "won" && words[2] != "lost") {
             fault = "'" + std::string(words[2]) + "' is neither won nor lost";
-        } else if (auto accelerator = WholeNumber(words[3], -32768, 32767); !accelerator) {
+        } else if (auto accelerator = ReadNumber<int>(words[3], -32768, 32767, kSigned);
+                   !accelerator) {
             fault = "'" + std::string(words[3]) + "' is no accelerator from -32768 to 32767";
         } else if (!IsDate(words[4], words[5])) {
             fault = "'" + std::string(words[4]) + " " + std::string(words[5]) +
@@ -106,8 +107,7 @@ BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) 
             fault = "more than " + std::to_string(kBestGamesKept) + " games";
         }
         if (!fault.empty()) {
-            table.problems.push_back(std::string(fileName) + ":" + std::to_string(lineNumber) +
-                                     ": " + fault + "; the line is skipped");
+            table.problems.push_back(lines.Problem(fault + "; the line is skipped"));
             table.keptLines.push_back(std::string(kKeptMark) + std::string(line));
             continue;
         }

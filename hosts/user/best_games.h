@@ -1,6 +1,6 @@
 // The table of the ten best games: for each its points, won or lost, the accelerator, the date
 // and the file name of its recording. Plain text in and out, one game a line, so that a window
-// host keeps it in a file (player_files.h) and a page could keep it anywhere else.
+// host keeps it in a file (through runtime/file_service.h) and a page could keep it anywhere else.
 //
 //   # comment lines
 //   1 10600 won 0 2026-12-25 13:05 game-20261225-130501.rec

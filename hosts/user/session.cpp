@@ -1,11 +1,10 @@
 // The user's files on the desktop; see session.h.
 #include "hosts/user/session.h"
 
-#include <chrono>
 #include <ctime>
-#include <system_error>
 
-#include "hosts/user/player_files.h"
+#include "game/recording_file.h"
+#include "runtime/file_service.h"
 
 namespace brakmor {
 namespace {
@@ -21,14 +20,15 @@ SettingsStore::SettingsStore(std::optional<std::filesystem::path> path) : path_(
         writable_ = false;  // no home folder: nothing is kept
         return;
     }
-    const FileText file = ReadWholeFile(*path_, kMaxSettingsBytes);
-    exists_ = file.exists;
-    if (!file.problem.empty()) {
-        Say(file.problem + "; the settings are at their defaults and not saved this time");
+    const FileContents file = ReadBoundedFile(*path_, kMaxSettingsBytes);
+    exists_ = !file.missing();
+    if (exists_ && !file.read()) {
+        Say(ReadProblem(*path_, file, "a settings file") +
+            "; the settings are at their defaults and not saved this time");
         writable_ = false;
         return;
     }
-    ParsedSettings parsed = ParseSettings(file.text, path_->string());
+    ParsedSettings parsed = ParseSettings(file.bytes, path_->string());
     for (const SettingsProblem& problem : parsed.problems) {
         Say(problem.message);
     }
@@ -40,8 +40,8 @@ void SettingsStore::Save(const UserSettings& settings) {
     if (!writable_ || (exists_ && settings == saved_)) {
         return;
     }
-    if (auto problem = ReplaceFile(*path_, FormatSettings(settings, keptLines_))) {
-        Say(*problem);
+    if (const auto failure = ReplaceWholeFile(*path_, FormatSettings(settings, keptLines_))) {
+        Say(failure->Message());
         return;
     }
     saved_ = settings;
@@ -56,20 +56,20 @@ BestGamesTable BestGamesFolder::Load() const {
     if (!folder_) {
         return table;
     }
-    const FileText file = ReadWholeFile(tablePath(), kMaxBestGamesBytes);
-    if (!file.problem.empty()) {
-        Say(file.problem + "; the best games are left out");
-        table.problems.push_back(file.problem);
+    const FileContents file = ReadBoundedFile(tablePath(), kMaxBestGamesBytes);
+    if (!file.read() && !file.missing()) {
+        const std::string problem = ReadProblem(tablePath(), file, "a best games' table");
+        Say(problem + "; the best games are left out");
+        table.problems.push_back(problem);
         return table;
     }
-    table = ParseBestGames(file.text, tablePath().string());
+    table = ParseBestGames(file.bytes, tablePath().string());
     for (const std::string& problem : table.problems) {
         Say(problem);
     }
     std::vector<BestGame> found;
     for (BestGame& game : table.games) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(*folder_ / game.recording, error)) {
+        if (KindOf(*folder_ / game.recording) == PathKind::kRegular) {
             found.push_back(std::move(game));
             continue;
         }
@@ -90,28 +90,17 @@ std::optional<std::filesystem::path> BestGamesFolder::NewRecordingPath() {
     if (!folder_) {
         return std::nullopt;
     }
-    std::error_code error;
-    std::filesystem::create_directories(*folder_, error);
-    if (error) {
-        Say(folder_->string() + ": cannot be made (" + error.message() +
-            "); this game is not kept among the best");
-        folder_.reset();
+    // Made new, under a name nobody else has: two games started in the same second never share
+    // one file.
+    UniqueFiles made =
+        CreateUniqueFiles(*folder_, TimeStampName("brakmor", LocalTimeNow()), {".rec"});
+    if (made.failure) {
+        Say(made.failure->Message() + "; this game is not kept among the best");
         return std::nullopt;
     }
-    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stem[32];
-    std::strftime(stem, sizeof stem, "game-%Y%m%d-%H%M%S", &local);
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        const std::string name =
-            std::string(stem) + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".rec";
-        if (!std::filesystem::exists(*folder_ / name, error)) {
-            playing_ = *folder_ / name;
-            return playing_;
-        }
-    }
-    return std::nullopt;
+    made.files.front()->Close();
+    playing_ = made.paths.front();
+    return playing_;
 }
 
 int BestGamesFolder::Finish(const GameState& game, const std::string& date,
@@ -119,13 +108,12 @@ int BestGamesFolder::Finish(const GameState& game, const std::string& date,
     if (!folder_) {
         return 0;
     }
-    std::error_code error;
     const bool inFolder = recording.parent_path() == *folder_;
     BestGamesTable table = Load();
     if (!table.problems.empty() && table.games.empty() && table.keptLines.empty()) {
         // The table could not be read at all: it is left as it is, and this game goes.
         if (inFolder) {
-            std::filesystem::remove(recording, error);
+            RemoveFile(recording);
         }
         return 0;
     }
@@ -145,25 +133,29 @@ int BestGamesFolder::Finish(const GameState& game, const std::string& date,
     std::vector<BestGame> dropped;
     const int place = InsertBestGame(table, entry, dropped);
     if (place == 0) {
-        if (inFolder) {
-            std::filesystem::remove(recording, error);
-        }
+        RemoveFile(kept);  // the game's own recording, or the name made for its copy
         playing_.reset();
         return 0;
     }
-    if (!inFolder && !std::filesystem::copy_file(recording, kept, error)) {
-        Say(recording.string() + ": cannot be copied into " + folder_->string() + " (" +
-            error.message() + "); this game is not kept among the best");
-        return 0;
+    if (!inFolder) {
+        const FileContents copy = ReadBoundedFile(recording, kMaxRecordingBytes);
+        const auto failure = copy.read() ? ReplaceWholeFile(kept, copy.bytes) : std::nullopt;
+        if (!copy.read() || failure) {
+            Say((copy.read() ? failure->Message() : ReadProblem(recording, copy, "a recording")) +
+                "; this game is not kept among the best");
+            RemoveFile(kept);
+            playing_.reset();
+            return 0;
+        }
     }
-    if (auto problem = ReplaceFile(tablePath(), FormatBestGames(table))) {
-        Say(*problem);
-        std::filesystem::remove(kept, error);  // no table names it
+    if (const auto failure = ReplaceWholeFile(tablePath(), FormatBestGames(table))) {
+        Say(failure->Message());
+        RemoveFile(kept);  // no table names it
         playing_.reset();
         return 0;
     }
     for (const BestGame& out : dropped) {
-        std::filesystem::remove(*folder_ / out.recording, error);
+        RemoveFile(*folder_ / out.recording);
     }
     playing_.reset();
     return place;
@@ -171,16 +163,13 @@ int BestGamesFolder::Finish(const GameState& game, const std::string& date,
 
 void BestGamesFolder::Abandon() {
     if (playing_) {
-        std::error_code error;
-        std::filesystem::remove(*playing_, error);
+        RemoveFile(*playing_);
         playing_.reset();
     }
 }
 
 std::string LocalDateNow() {
-    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTimeNow();
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
     return date;

@@ -1,5 +1,5 @@
 // What the window keeps for the user from one run to the next: the settings file and the
-// best games, on the desktop's files (hosts/user/player_files.h). main() joins them to the
+// best games, through the file service (runtime/file_service.h). main() joins them to the
 // host; messages go to standard error as "brakmor: ...".
 #pragma once
 

@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,11 +26,13 @@
 #include "game/machine.h"
 #include "game/program.h"
 #include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/scripted_ticks.h"
 #include "game/state_json.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
-#include "runtime/decimal_number.h"
+#include "runtime/file_service.h"
+#include "runtime/text_fields.h"
 
 namespace {
 
@@ -53,18 +53,18 @@ TestOptions ParseOptions(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name = argv[i];
         const std::string_view value = argv[i + 1];
-        uint32_t seed = 0;
-        int32_t tick = 0;
-        if (name == "seed" && ParseDecimal(value, seed)) {
-            options.seed = seed;
+        const auto seed = ReadNumber<uint32_t>(value);
+        const auto tick = ReadNumber<int32_t>(value, 1, INT32_MAX);
+        if (name == "seed" && seed) {
+            options.seed = *seed;
         } else if (name == "keys") {
             try {
                 options.keys = ParseKeyScript(value);
             } catch (const RecordingError& error) {
                 std::fprintf(stderr, "brakmor: ignoring the keys: %s\n", error.what());
             }
-        } else if (name == "ticks" && ParseDecimal(value, tick) && tick > 0) {
-            options.lastTick = tick;
+        } else if (name == "ticks" && tick) {
+            options.lastTick = *tick;
         } else if (name == "sound") {
             options.keepSound = value == "1";
         } else if (name == "record") {
@@ -98,12 +98,7 @@ std::unique_ptr<Machine> machine;
 // The recording the page gave, read by the game's own reader under the name the user knows
 // (the file's, or the link's); the page keeps it below the reader's size limit.
 std::optional<Recording> ReadReplay(const TestOptions& options) {
-    std::ifstream in(options.replayPath, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-        throw RecordingError(options.replayName + ": cannot be read");
-    }
-    return ParseRecording(text, options.replayName);
+    return ReadRecordingFile(options.replayPath, options.replayName);
 }
 
 // One run of the program, from start-up to its end on the page.
@@ -122,8 +117,7 @@ void PlayOnce(const TestOptions& options) {
     std::optional<RecordingWriter> recorder;
     if (!options.recordPath.empty() && !replay) {
         // A game that ends at the prompt leaves no recording, not the last game's.
-        std::error_code ignored;
-        std::filesystem::remove(options.recordPath, ignored);
+        RemoveFile(options.recordPath);
         recorder.emplace(std::filesystem::path(options.recordPath));
     }
     machine.reset();  // the last run's, which pointed into the last host

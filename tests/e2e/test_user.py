@@ -372,7 +372,7 @@ class BestGamesTest(harness.ProgramTestCase):
         sys.stderr.write(f"\n--scores:\n{out}{err}")
         self.assertEqual(status, 0)
         self.assertRegex(out, r"\n    1       0  lost              0  \d{4}-\d\d-\d\d \d\d:\d\d  "
-                              r"\S+/games/game-\d{8}-\d{6}\.rec\n$")
+                              r"\S+/games/brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n$")
         replay = self.start_program(args=["--replay-best", "1", "--state"])
         replay.wait_for_picture(looks_like_game_screen, "the replayed game")
         replay.wait_for_picture(shows_text_screen, "the replay's result")
@@ -396,7 +396,7 @@ class BestGamesTest(harness.ProgramTestCase):
         with open(os.path.join(folder, "best.txt")) as file:
             table = file.read()
         sys.stderr.write(f"\nthe table after the eleventh game:\n{table}")
-        self.assertRegex(table.splitlines()[-1], r"^10 0 lost 0 .* game-\d{8}-\d{6}\.rec$")
+        self.assertRegex(table.splitlines()[-1], r"^10 0 lost 0 .* brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec$")
 
         # One more given up: level with the tenth, so below it and out; nothing of it stays.
         shot, _ = self.play_given_up()

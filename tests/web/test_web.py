@@ -1190,7 +1190,7 @@ def zlib_of_zeros(size: int) -> bytes:
 # A line of the desktop's best games' table: place, points, won or lost, accelerator, date and
 # time, recording.
 BEST_GAME_LINE = re.compile(
-    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) (game-[0-9-]+\.rec)$")
+    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) ((?:game|brakmor)-[0-9-]+\.rec)$")
 
 
 class BestGames(PageTest):
