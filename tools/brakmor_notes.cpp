@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hosts/offline/render_host.h"
+#include "hosts/support/command_line.h"
 #include "music/music_player.h"
 #include "runtime/runtime.h"
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
         "number, a blank, and the divisor that sounds after that tick, or '-' for silence.\n"
         "Note texts: O octave, L length, T tempo, MN/ML/MS articulation, A-G notes with # + - "
         "and dots, > and < for the next note's octave, N note number, P pause, X skip to ';'."};
+    brakmor::SetUpCommandLine(app, "brakmor-notes");
     std::string text;
     std::string output;
     bool trace = false;

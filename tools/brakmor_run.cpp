@@ -16,6 +16,7 @@
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
+#include "hosts/support/command_line.h"
 #include "runtime/cp437.h"
 #include "runtime/decimal_number.h"
 #include "tools/golden.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         "Runs Brakmor's real program flow on a headless host with virtual time. The prompt line "
         "and Enter are typed first, the mission text is answered with a blank and the final line "
         "with Enter; tick 1 is the first game tick. Exits with the program's exit status."};
+    SetUpCommandLine(app, "brakmor-run");
     std::string prompt = "0";
     std::optional<uint32_t> seed;
     std::string keyScript;
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
         "Keys by tick, e.g. '120:d 300:Enter 900:Esc'; names Enter, Esc, Backspace, Tab, Space, "
         "one character, ext:N for an extended key with scan code N, or code:N for the code N");
     app.add_option("--replay", replayPath,
-                   "Play the recording FILE: its prompt line, seed and keys by tick")
+                   "Play the recording FILE: its prompt line, seed and keys by tick. Not with "
+                   "--prompt, --seed or --keys")
         ->option_text("FILE")
         ->excludes(promptOption)
         ->excludes(seedOption)
@@ -97,7 +100,8 @@ int main(int argc, char** argv) {
                  "screen ticks of the file there")
         ->needs(goldenOption);
     app.add_option("--golden-pictures", goldenPictures,
-                   "Where a golden comparison puts PNGs of the screens that differ")
+                   "Where a golden comparison puts PNGs of the screens that differ (with "
+                   "--golden)")
         ->option_text("DIR")
         ->needs(goldenOption);
     ScriptedRun run;

@@ -23,6 +23,7 @@
 #include "game/recording.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/support/command_line.h"
 #include "hosts/user/player_files.h"
 #include "hosts/user/session.h"
 
@@ -85,25 +86,32 @@ std::string CheckTicksPerSecond(const std::string& text) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Brakmor: stop the invasion fleet from your submarine."};
+    brakmor::SetUpCommandLine(app, "brakmor");
     app.footer(kControls);
     app.allow_extras();
     std::string recordPath;
     std::string replayPath;
     auto* recordOption = app.add_option("--record", recordPath,
-                                        "Write a recording of the game to FILE as it is played")
+                                        "Write a recording of the first game to FILE as it is "
+                                        "played")
                              ->option_text("FILE");
     app.add_option(
            "--replay", replayPath,
-           "Play the recording FILE back; until the result the keyboard gives only Esc (give "
-           "up), Ctrl+C, Alt+Enter, pause and screenshot")
+           "Play the recording FILE back, then end; until the result the keyboard gives only "
+           "Esc (give up), Ctrl+C, Alt+Enter, pause and screenshot. Not with --record")
         ->option_text("FILE")
         ->excludes(recordOption);
     std::optional<uint32_t> seed;
     app.add_option("--seed", seed,
                    "Play the fleet of the random seed N (0 to 4294967295, the number a "
-                   "recording's seed line holds) instead of one from the time of day")
+                   "recording's seed line holds) instead of one from the time of day, in every "
+                   "game of the window. Not with --replay")
         ->type_name("N")
         ->excludes("--replay");
+    bool exitAtEnd = false;
+    app.add_flag("--exit-at-end", exitAtEnd,
+                 "End the program when the game ends, as a replay does, instead of offering "
+                 "another game in the same window (for scripts and tests)");
     bool printState = false;
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
@@ -129,7 +137,8 @@ int main(int argc, char** argv) {
         app.add_flag("--scores", printScores, "Print the table of the ten best games and end");
     std::optional<int> replayBest;
     app.add_option("--replay-best", replayBest,
-                   "Play back the N-th game of the best games' table (1 is the best)")
+                   "Play back the N-th game of the best games' table (1 is the best, up to 10), "
+                   "then end. Not with --record, --replay or --scores")
         ->check(CLI::Range(1, static_cast<int>(brakmor::kBestGamesKept)))
         ->type_name("N")
         ->excludes(scoresOption)
@@ -137,8 +146,8 @@ int main(int argc, char** argv) {
         ->excludes(recordOption);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+    } catch (const CLI::Success& done) {  // --help, --version
+        return app.exit(done);
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "brakmor: %s\nRun brakmor --help for the options.\n", error.what());
         return kUsageError;

@@ -6,6 +6,7 @@
 //   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
 //                                           and TEXT are colon-separated lists of PSF console
 //                                           fonts (.psf or .psf.gz), searched in order per glyph
+//   mkdata --version                        "mkdata VERSION"
 //
 // Fails with a message and status 1 on any malformed input, and with the usage and status 2 on
 // a command line it does not know.
@@ -39,7 +40,8 @@ int Usage() {
     std::cerr << "usage: mkdata image PICTURE.txt OUT.dat\n"
                  "       mkdata icon PICTURE.txt OUT.png SIZE\n"
                  "       mkdata driver OUT.BGI\n"
-                 "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n";
+                 "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n"
+                 "       mkdata --version\n";
     return 2;
 }
 
@@ -49,6 +51,10 @@ int Usage() {
 int main(int argc, char** argv) {
     using namespace brakmor::mkdata;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "mkdata " BRAKMOR_VERSION "\n" << std::flush;
+        return std::cout ? 0 : 1;
+    }
     try {
         if (args.size() == 3 && args[0] == "image") {
             WriteImage(args[1], args[2]);
