@@ -244,6 +244,16 @@ int main(int argc, char** argv) {
                          "and open to this user?\n",
                          x11 != nullptr && *x11 != '\0' ? "DISPLAY" : "WAYLAND_DISPLAY",
                          x11 != nullptr && *x11 != '\0' ? x11 : wayland);
+            // Started from a menu, nobody reads standard error: where a display answers at
+            // all, a box says it.
+            if (::isatty(STDERR_FILENO) == 0) {
+                brakmor::BreakSignals signals(nullptr);
+                brakmor::ShowReportBox(nullptr,
+                                       "Brakmor kann kein Fenster \xC3\xB6"
+                                       "ffnen.\n\n" +
+                                           std::string(error.what()),
+                                       signals);
+            }
         }
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include "hosts/sdl/sdl_x11.h"
 #include "hosts/support/time_of_day.h"
 
 namespace brakmor {
@@ -41,8 +42,20 @@ void SdlHost::KeepResultNote(const std::string& text) {
     video_.KeepNote(RenderNote(text, NotePlace::Result));
 }
 
+bool ShowReportBox(SDL_Window* owner, const std::string& text, BreakSignals& signals) {
+    signals.Install();
+    bool shown = false;
+    {
+        MessageBoxWatch watch(owner, kReportTitle, &BreakSignals::Signalled);
+        shown = ShowMessageBox(owner, kReportTitle, text);
+    }
+    signals.Restore();
+    BreakSignals::TakeSignalled();
+    return shown;
+}
+
 bool SdlHost::ShowReport(const std::string& text) {
-    return video_.ShowMessage("Brakmor: Fehler", text);
+    return ShowReportBox(video_.window(), text, breakSignals_);
 }
 
 SdlHost::~SdlHost() {

@@ -35,6 +35,14 @@
 
 namespace brakmor {
 
+// The title of the box that shows an error report where the window cannot.
+inline constexpr const char* kReportTitle = "Brakmor: Fehler";
+
+// Shows `text` in a message box over `owner` (none: no window could open) until the player
+// closes it. A break signal meanwhile ends the box, and this returns: the program then ends with
+// its own status, as it would have after the box; `signals` are installed for the while.
+bool ShowReportBox(SDL_Window* owner, const std::string& text, BreakSignals& signals);
+
 class SdlHost final : public Host, private PauseHold {
 public:
     // The window, the sound and the keys start as the player left them (`start`).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -161,6 +162,9 @@ SdlVideo::SdlVideo(const MonotonicClock& clock, const PlayerSettings& start) : c
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's class whatever the program file is called (SDL reads it from the
+    // environment when it makes the window).
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
     // Before SDL's own X handler, which hands on to it (sdl_x11.h). With SDL's video running
     // already, its handler would be the one ours hands on to, and back again.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
@@ -439,12 +443,11 @@ void SdlVideo::SaveWindow(PlayerSettings& settings) const {
     settings.fullscreen = fullscreen();
 }
 
-bool SdlVideo::ShowMessage(const char* title, const std::string& text) {
+bool ShowMessageBox(SDL_Window* owner, const char* title, const std::string& text) {
     // Enter closes it as well as Esc: the key that ended the line at the prompt, say.
     const SDL_MessageBoxButtonData ok{
         SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-    const SDL_MessageBoxData box{
-        SDL_MESSAGEBOX_ERROR, window_, title, text.c_str(), 1, &ok, nullptr};
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, owner, title, text.c_str(), 1, &ok, nullptr};
     int pressed = 0;
     return SDL_ShowMessageBox(&box, &pressed) == 0;
 }

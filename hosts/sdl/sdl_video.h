@@ -55,6 +55,10 @@ struct PicturePlacement {
 
 PicturePlacement PlacePicture(int windowWidth, int windowHeight);
 
+// An error message box over `owner` (or over no window), until the player closes it with OK,
+// Enter or Esc; false if none could be shown. Needs no video system running.
+bool ShowMessageBox(SDL_Window* owner, const char* title, const std::string& text);
+
 class SdlVideo {
 public:
     // Starts SDL's video and opens the window, or throws SdlHostError. SDL is shut down again
@@ -101,8 +105,6 @@ public:
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
     void SaveWindow(PlayerSettings& settings) const;
-    // A message box over the window, until the player closes it; false if none could be shown.
-    bool ShowMessage(const char* title, const std::string& text);
 
 private:
     void OpenWindow(const PlayerSettings& start);
