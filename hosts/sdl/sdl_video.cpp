@@ -364,8 +364,7 @@ void SdlVideo::UpdateRefreshRate() {
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_MOVED:
-            if (!fullscreen() && windowedPosition_ &&
-                (event.data1 != windowedPosition_->x || event.data2 != windowedPosition_->y)) {
+            if (!fullscreen() && windowedPosition_ && FramePosition() != *windowedPosition_) {
                 placedByPlayer_ = true;
             }
             NoteWindowed();
@@ -421,9 +420,21 @@ void SdlVideo::NoteWindowed() {
     }
     windowedWidth_ = width;
     windowedHeight_ = height;
+    windowedPosition_ = FramePosition();
+}
+
+WindowPosition SdlVideo::FramePosition() const {
+    // The frame's corner, where a window manager puts a window that asks for a place: keeping
+    // the inside's would move the window by its frame at every start.
     WindowPosition at;
     SDL_GetWindowPosition(window_, &at.x, &at.y);
-    windowedPosition_ = at;
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+        at.x -= left;
+        at.y -= top;
+    }
+    return at;
 }
 
 void SdlVideo::SaveWindow(PlayerSettings& settings) const {

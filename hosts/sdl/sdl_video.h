@@ -108,7 +108,8 @@ public:
 
 private:
     void OpenWindow(const PlayerSettings& start);
-    void NoteWindowed();  // remembers the size and place while not fullscreen
+    void NoteWindowed();                   // remembers the size and place while not fullscreen
+    WindowPosition FramePosition() const;  // the window's top left corner, frame included
     bool UseWindowSurface();
     bool UseRenderer(bool accelerated);
     bool CreateTexture();
@@ -164,7 +165,7 @@ private:
 
     HostNotes notes_;
     uint64_t shownNotes_ = 0;  // the notes' version the last frame drew
-    // While not fullscreen: the window's size and place (as SDL reports them).
+    // While not fullscreen: the window's size (as SDL reports it) and place (its frame's).
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
     std::optional<WindowPosition> windowedPosition_;

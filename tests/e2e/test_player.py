@@ -91,8 +91,10 @@ class WindowManagedProgram(harness.Program):
         return max(ids)
 
 
-class SettingsKeptTest(harness.ProgramTestCase):
-    """Fullscreen needs a window manager to say yes: openbox, without decorations."""
+class WindowManagedTestCase(harness.ProgramTestCase):
+    """Tests under openbox, a window manager, with the rc.xml of OPENBOX_CONFIG_TEXT."""
+
+    OPENBOX_CONFIG_TEXT = OPENBOX_CONFIG
 
     @classmethod
     def setUpClass(cls):
@@ -102,7 +104,7 @@ class SettingsKeptTest(harness.ProgramTestCase):
         cls.wm_folder = tempfile.mkdtemp(prefix="brakmor-openbox-")
         config = os.path.join(cls.wm_folder, "rc.xml")
         with open(config, "w") as file:
-            file.write(OPENBOX_CONFIG)
+            file.write(cls.OPENBOX_CONFIG_TEXT)
         cls.wm = subprocess.Popen(["openbox", "--config-file", config],
                                   env=cls.server.environment({"HOME": cls.wm_folder}),
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -123,6 +125,10 @@ class SettingsKeptTest(harness.ProgramTestCase):
         self._programs.append(program)
         self.addCleanup(program.close)
         return program
+
+
+class SettingsKeptTest(WindowManagedTestCase):
+    """Fullscreen needs a window manager to say yes: openbox, without decorations."""
 
     def wait_for_size(self, program, size, what):
         harness.wait_until(lambda: program.window_size() == size, what=what)
@@ -176,6 +182,43 @@ class SettingsKeptTest(harness.ProgramTestCase):
         self.assertIn("window-size = 800x600", lines)
         self.assertIn("volume = 100", lines)  # not the 30 of the command line
         self.assertIn("# not understood, kept: volume = laut", after.splitlines())
+
+
+class WindowPlaceKeptTest(WindowManagedTestCase):
+    """openbox with its frames (a border and a title bar): the place kept is the frame's, where
+    the window manager puts a window that asks for a place."""
+
+    OPENBOX_CONFIG_TEXT = """<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"></openbox_config>
+"""
+
+    def inside_corner(self, program):
+        text = self.server.tool("xwininfo", "-id", str(program.window)).stdout.decode()
+        return tuple(int(re.search(pattern, text).group(1)) for pattern in (
+            r"Absolute upper-left X:\s*(-?\d+)", r"Absolute upper-left Y:\s*(-?\d+)"))
+
+    def test_four_starts_open_the_window_where_it_was_left(self):
+        path = settings_path(self.server)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
+            file.write("window-position = 301,220\n")
+        table = ["start  saved before  inside  saved after"]
+        insides = []
+        for start in range(1, 5):
+            with open(path) as file:
+                before = re.search(r"^window-position = (.*)$", file.read(), re.M).group(1)
+            program = self.start_managed()
+            wait_for_prompt(program)
+            inside = self.inside_corner(program)
+            program.key("ctrl+c")
+            self.assertEqual(program.wait_exit(), 255, program.describe())
+            with open(path) as file:
+                after = re.search(r"^window-position = (.*)$", file.read(), re.M).group(1)
+            table.append(f"{start:5}  {before:12}  {inside[0]},{inside[1]}  {after}")
+            insides.append(inside)
+            self.assertEqual(after, "301,220", "\n".join(table))
+        sys.stderr.write("\n" + "\n".join(table) + "\n")
+        self.assertEqual(len(set(insides)), 1, "\n".join(table))
 
 
 class SpeakerLevelTest(harness.ProgramTestCase):
