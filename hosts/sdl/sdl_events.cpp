@@ -187,9 +187,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                     }
                     break;
                 case KeyAction::Kind::Screenshot:
-                    video_.ShowNote(
-                        RenderNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")),
-                                   NotePlace::Bottom));
+                    video_.ShowNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")));
                     break;
                 case KeyAction::Kind::Quieter:
                 case KeyAction::Kind::Louder:

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "hosts/sdl/sdl_x11.h"
 #include "hosts/support/time_of_day.h"
 
@@ -26,7 +28,7 @@ SdlHost::SdlHost(const PlayerSettings& start)
 void SdlHost::HandleSoundKey(SoundKey key) {
     sound_ = ApplySoundKey(sound_, key);
     audio_->SetLevel(sound_);
-    video_.ShowNote(RenderNote(SoundNote(sound_), NotePlace::Top));
+    video_.ShowNote(SoundNote(sound_));
     if (onPlayerChange) {
         onPlayerChange();
     }
@@ -39,7 +41,11 @@ void SdlHost::SaveCurrent(PlayerSettings& settings) const {
 }
 
 void SdlHost::KeepResultNote(const std::string& text) {
-    video_.KeepNote(RenderNote(text, NotePlace::Result));
+    // Two rows below where the text screen's cursor stands as the graphics close: under the
+    // result lines about to be written there.
+    const Video* video = video_.shownVideo();
+    const int row = video != nullptr ? std::min(video->text.cursorRow + 2, kTextRows) : kTextRows;
+    video_.KeepNote(RenderTextLine(text, row, kNoteYellow));
 }
 
 bool ShowReportBox(SDL_Window* owner, const std::string& text, BreakSignals& signals) {

@@ -463,18 +463,18 @@ bool ShowMessageBox(SDL_Window* owner, const char* title, const std::string& tex
     return SDL_ShowMessageBox(&box, &pressed) == 0;
 }
 
-void SdlVideo::ShowNote(NoteBox note) {
-    notes_.Show(std::move(note), clock_.NowMicros());
+void SdlVideo::ShowNote(std::string text) {
+    notes_.Show(std::move(text), clock_.NowMicros());
     cadence_.DueNow();  // shown at once
 }
 
 void SdlVideo::KeepNote(NoteBox note) {
-    // Two rows below where the text screen's cursor stands: under the lines just written.
-    if (video_ != nullptr) {
-        const int row = std::min(video_->text.cursorRow + 2, kTextRows);
-        note.top = (row - 1) * kTextCellHeight;
-    }
     notes_.Keep(std::move(note));
+    cadence_.DueNow();
+}
+
+void SdlVideo::ClearKeptNotes() {
+    notes_.ClearKept();
 }
 
 void SdlVideo::ToggleFullscreen() {
@@ -522,6 +522,9 @@ void SdlVideo::Present() {
     const CursorMark cursor = CursorNow(now);
     // A note that comes or goes is drawn with the whole frame: it is rare and small.
     notes_.Expire(now);
+    if (video_ != nullptr) {
+        notes_.Place(*video_);
+    }
     const bool notesChanged = notes_.version() != shownNotes_;
     shownNotes_ = notes_.version();
     const ShownPicture::Frame frame = shown_.Take(video_, cursor);

@@ -98,10 +98,14 @@ public:
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
     bool fullscreen() const;
 
-    // Notes over the picture (hosts/user/notes.h): one for a second, or one for the result
-    // screen that stays. They are drawn into the frame, never into the video memory.
-    void ShowNote(NoteBox note);
+    // Notes over the picture (hosts/user/notes.h): one for a second where the screen has room
+    // for it, or lines of the text screen that stay until ClearKeptNotes. They are drawn into
+    // the frame, never into the video memory.
+    void ShowNote(std::string text);
     void KeepNote(NoteBox note);
+    void ClearKeptNotes();
+    // The text screen's rows that kept notes cover.
+    const std::vector<NoteBox>& keptNotes() const { return notes_.kept(); }
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
     void SaveWindow(PlayerSettings& settings) const;

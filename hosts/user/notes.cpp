@@ -4,64 +4,113 @@
 #include <algorithm>
 
 #include "display/font.h"
-#include "runtime/video.h"
 
 namespace brakmor {
 namespace {
 
 constexpr int kCell = 8;
-constexpr int kPadding = 4;
-constexpr uint8_t kBox = 0;    // black
-constexpr uint8_t kInk = 15;   // white
-constexpr uint8_t kGold = 14;  // yellow
+constexpr uint8_t kBox = 0;          // black
+constexpr int kStatusRowHeight = 9;  // the status line's text stands on rows 1 to 8
 
-}  // namespace
-
-NoteBox RenderNote(std::string_view text, NotePlace place) {
-    const int scale = place == NotePlace::Top ? 2 : 1;
-    const int padding = place == NotePlace::Top ? kPadding * 2 : 0;
-    // A blank cell's width on either side of the text, the padding around it all.
-    const int maxChars = (kScreenWidth - 2 * padding - 2 * kCell) / (kCell * scale);
-    text = text.substr(0, std::min(text.size(), static_cast<size_t>(maxChars)));
-    NoteBox box;
-    box.width = static_cast<int>(text.size()) * kCell * scale + 2 * padding + 2 * kCell;
-    box.height = kTextFontHeight * scale + 2 * padding;
-    box.left = (kScreenWidth - box.width) / 2;
-    switch (place) {
-        case NotePlace::Top:
-            box.top = 12;  // below the status line of the game
-            break;
-        case NotePlace::Bottom:
-            box.top = (kTextRows - 1) * kTextFontHeight;
-            break;
-        case NotePlace::Result:
-            box.top = (kTextRows - 2) * kTextFontHeight;
-            break;
-    }
-    const uint8_t ink = place == NotePlace::Result ? kGold : kInk;
-    box.colours.assign(static_cast<size_t>(box.width * box.height), kBox);
+// `text` in one of the two fonts, its glyphs' top row at `y` of the box, from column `x`.
+void DrawText(NoteBox& box, std::string_view text, int x, int y, const uint8_t* font,
+              int fontHeight, uint8_t ink) {
     for (size_t i = 0; i < text.size(); ++i) {
-        const size_t glyph = static_cast<size_t>(static_cast<uint8_t>(text[i])) * kTextFontHeight;
-        for (int row = 0; row < kTextFontHeight * scale; ++row) {
-            const uint8_t bits = kTextFont[glyph + static_cast<size_t>(row / scale)];
-            for (int column = 0; column < kCell * scale; ++column) {
-                if ((bits & (0x80 >> (column / scale))) != 0) {
-                    const int x = padding + kCell + static_cast<int>(i) * kCell * scale + column;
-                    box.colours[static_cast<size_t>((padding + row) * box.width + x)] = ink;
+        const size_t glyph = static_cast<size_t>(static_cast<uint8_t>(text[i])) * fontHeight;
+        for (int row = 0; row < fontHeight; ++row) {
+            const uint8_t bits = font[glyph + static_cast<size_t>(row)];
+            for (int column = 0; column < kCell; ++column) {
+                if ((bits & (0x80 >> column)) != 0) {
+                    const int at = x + static_cast<int>(i) * kCell + column;
+                    box.colours[static_cast<size_t>((y + row) * box.width + at)] = ink;
                 }
             }
         }
     }
+}
+
+NoteBox EmptyBox(int left, int top, int width, int height) {
+    NoteBox box{left, top, width, height, {}};
+    box.colours.assign(static_cast<size_t>(width * height), kBox);
     return box;
+}
+
+bool RowBlank(const Video& video, int row) {
+    for (int column = 1; column <= kTextColumns; ++column) {
+        const TextCell& cell = video.text.At(column, row);
+        if ((cell.character != ' ' && cell.character != 0) || (cell.attribute & 0x70) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RowKept(const std::vector<NoteBox>& kept, int row) {
+    const int top = (row - 1) * kTextCellHeight;
+    return std::any_of(kept.begin(), kept.end(), [&](const NoteBox& note) {
+        return note.top < top + kTextCellHeight && top < note.top + note.height;
+    });
+}
+
+}  // namespace
+
+NoteBox RenderTextLine(std::string_view text, int row, uint8_t ink) {
+    row = std::clamp(row, 1, kTextRows);
+    text = text.substr(0, std::min(text.size(), static_cast<size_t>(kTextColumns)));
+    NoteBox box =
+        EmptyBox(0, (row - 1) * kTextCellHeight,
+                 std::max<int>(static_cast<int>(text.size()), 1) * kCell, kTextFontHeight);
+    DrawText(box, text, 0, 0, kTextFont.data(), kTextFontHeight, ink);
+    return box;
+}
+
+NoteBox PlacePassingNote(std::string_view text, const Video& video,
+                         const std::vector<NoteBox>& kept) {
+    if (video.mode == VideoMode::Graphics) {
+        // A blank cell on either side, within the status line's row right of its figures.
+        const auto fits = static_cast<size_t>((kScreenWidth - kStatusNoteLeft) / kCell - 2);
+        text = text.substr(0, std::min(text.size(), fits));
+        const int width = (static_cast<int>(text.size()) + 2) * kCell;
+        NoteBox box = EmptyBox(kScreenWidth - width, 0, width, kStatusRowHeight);
+        DrawText(box, text, kCell, 1, kGraphicsFont.data(), kGraphicsFontHeight, kNoteWhite);
+        return box;
+    }
+    int row = kTextRows;
+    for (int candidate = kTextRows; candidate >= 1; --candidate) {
+        if (RowBlank(video, candidate) && !RowKept(kept, candidate)) {
+            row = candidate;
+            break;
+        }
+    }
+    const auto fits = static_cast<size_t>(kTextColumns - 2);
+    text = text.substr(0, std::min(text.size(), fits));
+    const int width = (static_cast<int>(text.size()) + 2) * kCell;
+    NoteBox box =
+        EmptyBox((kScreenWidth - width) / 2, (row - 1) * kTextCellHeight, width, kTextFontHeight);
+    DrawText(box, text, kCell, 0, kTextFont.data(), kTextFontHeight, kNoteWhite);
+    return box;
+}
+
+void HostNotes::Place(const Video& video) {
+    if (!passing_) {
+        return;
+    }
+    NoteBox box = PlacePassingNote(*passing_, video, kept_);
+    if (!placed_ || !(box == *placed_)) {
+        placed_ = std::move(box);
+        ++version_;
+    }
 }
 
 std::vector<const NoteBox*> HostNotes::Shown(bool textScreen) const {
     std::vector<const NoteBox*> shown;
-    if (standing_ && textScreen) {
-        shown.push_back(&*standing_);
+    if (textScreen) {
+        for (const NoteBox& note : kept_) {
+            shown.push_back(&note);
+        }
     }
-    if (passing_) {
-        shown.push_back(&*passing_);
+    if (placed_) {
+        shown.push_back(&*placed_);
     }
     return shown;
 }

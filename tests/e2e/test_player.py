@@ -269,8 +269,10 @@ class SpeakerLevelTest(harness.ProgramTestCase):
         # music went on while nothing was heard. (Their times are the game's: paced by the
         # clock, they keep to the device's samples only within a timer tick or two.)
         def shows_a_note(shot):
-            # The note's black box over the sea, below the status line in the middle.
-            return len(shot.picture_points(harness.BLACK, 260, 16, 380, 50)) > 0.7 * 121 * 35
+            # The note's black box at the right end of the status line's row, over no ship's
+            # sea: the sea below it stays blue.
+            return (len(shot.picture_points(harness.BLACK, 540, 0, 639, 8)) > 0.7 * 100 * 9 and
+                    not shot.picture_points(harness.BLACK, 540, 10, 639, 16))
 
         def unmute_then_turn_down(program):
             time.sleep(1.5)
