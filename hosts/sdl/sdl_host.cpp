@@ -6,10 +6,30 @@
 
 #include <algorithm>
 
+#include "display/pause_picture.h"
 #include "hosts/sdl/sdl_x11.h"
 #include "hosts/support/time_of_day.h"
 
 namespace brakmor {
+
+namespace {
+
+// Under the pause's banner: how it ends, and the keys the mission text does not name (code page
+// 437: 0x84 is the a with umlaut, 0xE1 the sharp s, 0xFA a middle dot).
+std::vector<std::string> PauseLines(bool extraKeys) {
+    std::vector<std::string> lines{std::string(kResumeLine), ""};
+    if (extraKeys) {
+        lines.emplace_back("Pfeile links und rechts lenken, Pfeil ab h\x84lt an, Leertaste feuert");
+    }
+    lines.emplace_back("F9 / F10 leiser / lauter \xFA F11 Ton aus und an");
+    lines.emplace_back("Alt+Enter Vollbild \xFA F12 Bildschirmfoto");
+    lines.emplace_back(
+        "Strg+C oder das Fenster schlie\xE1"
+        "en: sofort beenden");
+    return lines;
+}
+
+}  // namespace
 
 SdlHost::SdlHost(const PlayerSettings& start)
     : video_{clock_, start}, sound_{start.volume, start.muted} {
@@ -17,6 +37,7 @@ SdlHost::SdlHost(const PlayerSettings& start)
     // Sound comes up separately: without it the game goes on silently.
     audio_ = std::make_unique<SdlAudio>(sound_);
     events_.SetExtraKeys(start.extraKeys);
+    video_.SetPauseLines(PauseLines(start.extraKeys));
     events_.onSoundKey = [this](SoundKey key) { HandleSoundKey(key); };
     events_.onFullscreenToggled = [this] {
         if (onPlayerChange) {

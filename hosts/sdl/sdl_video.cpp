@@ -560,7 +560,8 @@ void SdlVideo::MapColours(const SDL_PixelFormat* format) {
                 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
         }
     }
-    DimForPause(std::span<uint32_t, kScreenPixels>(pausedPicture_.data(), kScreenPixels));
+    const std::vector<std::string_view> lines(pauseLines_.begin(), pauseLines_.end());
+    DimForPause(std::span<uint32_t, kScreenPixels>(pausedPicture_.data(), kScreenPixels), lines);
     for (uint32_t& pixel : pausedPicture_) {
         pixel = SDL_MapRGB(format, pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
     }

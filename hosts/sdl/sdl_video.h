@@ -92,8 +92,10 @@ public:
     // The same picture as the window surface holds it now, without drawing anything: false
     // where the window has no surface of its own (a renderer draws it).
     bool ReadShownPicture(std::vector<Rgb>& pixels, int& width, int& height);
-    // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h).
+    // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h),
+    // with `lines` under the banner (code page 437).
     void SetPaused(bool paused);
+    void SetPauseLines(std::vector<std::string> lines) { pauseLines_ = std::move(lines); }
     SDL_Window* window() const { return window_; }
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
     bool fullscreen() const;
@@ -154,6 +156,7 @@ private:
     std::array<uint32_t, kPaletteSize> colours_{};  // the active palette in the target's format
     // While paused: the dimmed picture in the target's format, 640x350; empty otherwise.
     std::vector<uint32_t> pausedPicture_;
+    std::vector<std::string> pauseLines_;
     ShownPicture shown_;
     FrameCadence cadence_;
 
