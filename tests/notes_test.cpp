@@ -106,6 +106,57 @@ TEST(HostNotes, APassingNoteCoversNeitherTheSeaNorTheScreensLines) {
     }
 }
 
+TEST(HostNotes, TheEndScreensLinesStandUnderTheTextAndTheChoiceOnTheLastRow) {
+    const std::string advice(130, 'x');  // no blank: cut where the row ends
+    const std::string words =
+        "Die Datei Sub.dat fehlt im Ordner /usr/share/games/brakmor: "
+        "Brakmor neu installieren.";
+    struct Case {
+        const char* name;
+        std::vector<int> writtenRows;
+        std::vector<int> keptRows;
+        std::string report;
+        std::string advice;
+        std::vector<int> rows;  // of the report and advice lines, then 25 for the choice
+    };
+    const Case cases[] = {
+        {"a normal end with its place kept", {1, 2}, {4}, "", "", {25}},
+        {"an error at the prompt",
+         {1, 2},
+         {},
+         "Runtime error 106 at ReadLn.",
+         "Keine Zahl.",
+         {4, 5, 25}},
+        {"advice broken at a blank", {1, 2}, {}, "Runtime error 002.", words, {4, 5, 6, 25}},
+        {"a long word cut at the row's end", {1}, {}, "", advice, {3, 4, 25}},
+        {"under the mission text, moved up to fit",
+         {1, 20, 22},
+         {},
+         "BGI Error",
+         words,
+         {22, 23, 24, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Video video;
+        for (int row : c.writtenRows) {
+            Write(video, row, "text");
+        }
+        std::vector<NoteBox> kept;
+        for (int row : c.keptRows) {
+            kept.push_back(RenderTextLine("Platz 2 der zehn besten Spiele", row, kNoteYellow));
+        }
+        const std::vector<NoteBox> lines =
+            EndScreenNotes(video, c.report, c.advice, "Enter: nochmal spielen", kept);
+        std::vector<int> rows;
+        for (const NoteBox& line : lines) {
+            rows.push_back(RowOf(line));
+            EXPECT_LE(line.width, kScreenWidth);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST(HostNotes, APassingNoteMovesWithTheScreen) {
     HostNotes notes;
     Video video;

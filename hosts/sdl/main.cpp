@@ -24,6 +24,7 @@
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/support/command_line.h"
+#include "hosts/user/end_report.h"
 #include "hosts/user/player_files.h"
 #include "hosts/user/session.h"
 
@@ -46,6 +47,9 @@ constexpr const char* kControls =
     "  Alt+Enter         fullscreen on and off\n"
     "  PrintScreen, F12  screenshot\n"
     "  Ctrl+C, Ctrl+Break, closing the window: end at once, also while paused\n"
+    "  at the end        Enter: a new game in the same window; Esc or closing the window:\n"
+    "                    end, with the last game's status (not after a replay or with\n"
+    "                    --exit-at-end, which end with their game)\n"
     "\n"
     "The game also pauses when its window loses the focus or is minimised, and when the\n"
     "gamepad in use is unplugged; coming back to the window alone does not resume.\n"
@@ -80,6 +84,27 @@ std::string CheckTicksPerSecond(const std::string& text) {
     return "'" + text + "' is not a whole number from " +
            std::to_string(brakmor::kMinTicksPerSecond) + " to " +
            std::to_string(brakmor::kMaxTicksPerSecond);
+}
+
+// The game's end told beyond its own report: under it, on standard error, the German line that
+// says what helps, and the report itself there too when no terminal shows standard output (a
+// session log keeps standard error).
+brakmor::EndReport TellEnd(const brakmor::Machine& machine) {
+    const auto& ending = machine.runtime.ending();
+    if (!ending) {
+        return {};
+    }
+    std::error_code error;
+    const brakmor::EndReport told =
+        brakmor::ExplainEnd(*ending, std::filesystem::current_path(error).string());
+    // The graphics library's message went to standard error already.
+    if (ending->errorLocation && ::isatty(STDOUT_FILENO) == 0) {
+        std::fprintf(stderr, "brakmor: %s\n", told.report.c_str());
+    }
+    if (!told.advice.empty()) {
+        std::fprintf(stderr, "brakmor: %s\n", told.advice.c_str());
+    }
+    return told;
 }
 
 }  // namespace
@@ -194,14 +219,12 @@ int main(int argc, char** argv) {
                 replay->ticksPerSecond, brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond);
         }
     }
-    std::optional<brakmor::RecordingWriter> recorder;
     if (!recordPath.empty()) {
         if (const auto problem = brakmor::RecordingPathProblem(recordPath)) {
             std::fprintf(stderr, "brakmor: cannot write the recording %s: %s\n", recordPath.c_str(),
                          problem->c_str());
             return 2;
         }
-        options.recorder = &recorder.emplace(recordPath);
     }
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
@@ -214,17 +237,6 @@ int main(int argc, char** argv) {
     }
     if (app.count("--ticks-per-second") == 0 && !replay) {
         options.ticksPerSecond = runSettings.ticksPerSecond;
-    }
-    // Every game played (not one watched) is recorded for the best games' table, where it has
-    // no recording of the player's to be copied from.
-    std::optional<std::filesystem::path> bestRecordingPath;
-    if (!replay && bestGames.available()) {
-        bestRecordingPath = recordPath.empty()
-                                ? bestGames.NewRecordingPath()
-                                : std::optional(std::filesystem::absolute(recordPath));
-        if (bestRecordingPath && recordPath.empty()) {
-            options.recorder = &recorder.emplace(*bestRecordingPath);
-        }
     }
 
     std::unique_ptr<brakmor::SdlHost> host;
@@ -271,57 +283,100 @@ int main(int argc, char** argv) {
     };
     host->onPlayerChange = saveSettings;
     try {
-        // The machine is large and lives on the heap; it goes before the host it runs on.
-        auto machine = std::make_unique<brakmor::Machine>(*host);
-        bool finished = false;
-        host->onGraphicsClosed = [&] {
-            finished = true;
-            if (!bestRecordingPath || (recorder && recorder->failed())) {
-                return;
+        // One game after another in the same window, as long as the player asks for another at
+        // the end; a replay and --exit-at-end end with their first.
+        const bool endScreen = !exitAtEnd && !replay;
+        std::unique_ptr<brakmor::Machine> machine;
+        for (int game = 1;; ++game) {
+            // The machine is large and lives on the heap; it goes before the host it runs on.
+            // The window shows the last game until the next one's screen is attached.
+            auto next = std::make_unique<brakmor::Machine>(*host);
+            host->AttachVideo(next->video);
+            machine = std::move(next);
+            // --record holds the first game; every game played (not one watched) is recorded
+            // for the best games' table, where it has no recording of the player's to be copied
+            // from.
+            const std::string gameRecordPath = game == 1 ? recordPath : std::string();
+            std::optional<brakmor::RecordingWriter> recorder;
+            std::optional<std::filesystem::path> bestRecordingPath;
+            options.recorder = nullptr;
+            if (!gameRecordPath.empty()) {
+                options.recorder = &recorder.emplace(gameRecordPath);
             }
-            const int place =
-                bestGames.Finish(machine->game, brakmor::LocalDateNow(), *bestRecordingPath);
-            if (place != 0) {
-                host->KeepResultNote(brakmor::PlaceNote(place));
+            if (!replay && bestGames.available()) {
+                bestRecordingPath = gameRecordPath.empty()
+                                        ? bestGames.NewRecordingPath()
+                                        : std::optional(std::filesystem::absolute(gameRecordPath));
+                if (bestRecordingPath && gameRecordPath.empty()) {
+                    options.recorder = &recorder.emplace(*bestRecordingPath);
+                }
             }
-        };
-        const int status = brakmor::RunBrakmor(*machine, options);
-        if (!finished) {
-            bestGames.Abandon();
-        }
-        saveSettings();
-        int ending = status;
-        if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
-                           std::fflush(stdout) != 0)) {
-            std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
-            if (status == 0)
-                ending = kOutputFailed;
-        }
-        if (recorder && !recorder->begun()) {
-            if (!recordPath.empty()) {
-                std::fprintf(stderr,
-                             "brakmor: nothing recorded to %s: the game ended before its first "
-                             "tick, and the path is as it was\n",
-                             recordPath.c_str());
+            bool finished = false;
+            host->onGraphicsClosed = [&] {
+                finished = true;
+                if (!bestRecordingPath || (recorder && recorder->failed())) {
+                    return;
+                }
+                const int place =
+                    bestGames.Finish(machine->game, brakmor::LocalDateNow(), *bestRecordingPath);
+                if (place != 0) {
+                    host->KeepResultNote(brakmor::PlaceNote(place));
+                }
+            };
+            const int status = brakmor::RunBrakmor(*machine, options);
+            if (!finished) {
+                bestGames.Abandon();
             }
-        } else if (recorder && recorder->failed()) {
-            std::fprintf(stderr, "brakmor: writing the recording %s failed: %s\n",
-                         recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str(),
-                         recorder->failure().c_str());
-            // A game that ended well but whose recording was lost does not end with 0; the
-            // best games' own recording is no output the player asked for.
-            if (status == 0 && !recordPath.empty())
-                ending = kOutputFailed;
+            saveSettings();
+            int ending = status;
+            if (printState &&
+                (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
+                 std::fflush(stdout) != 0)) {
+                std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
+                if (status == 0)
+                    ending = kOutputFailed;
+            }
+            if (recorder && !recorder->begun()) {
+                if (!gameRecordPath.empty()) {
+                    std::fprintf(stderr,
+                                 "brakmor: nothing recorded to %s: the game ended before its "
+                                 "first tick, and the path is as it was\n",
+                                 gameRecordPath.c_str());
+                }
+            } else if (recorder && recorder->failed()) {
+                std::fprintf(
+                    stderr, "brakmor: writing the recording %s failed: %s\n",
+                    gameRecordPath.empty() ? bestRecordingPath->c_str() : gameRecordPath.c_str(),
+                    recorder->failure().c_str());
+                // A game that ended well but whose recording was lost does not end with 0; the
+                // best games' own recording is no output the player asked for.
+                if (status == 0 && !gameRecordPath.empty())
+                    ending = kOutputFailed;
+            }
+            constexpr int kBreakStatus = 255;
+            if (status == kBreakStatus) {
+                return ending;  // broken off: at once
+            }
+            const brakmor::EndReport told = TellEnd(*machine);
+            if (!endScreen) {
+                // An error report on standard output is lost on a desktop that started the game
+                // from its menu: shown in a box too, unless a terminal shows it already.
+                if (!told.report.empty() && ::isatty(STDOUT_FILENO) == 0) {
+                    host->ShowReport(told.report + "\n\n" + told.advice);
+                }
+                return ending;
+            }
+            switch (host->AwaitEndChoice(told.report, told.advice)) {
+                case brakmor::EndChoice::Break:
+                    return kBreakStatus;
+                case brakmor::EndChoice::PlayAgain:
+                    host->PrepareNextGame();
+                    continue;
+                case brakmor::EndChoice::Quit:
+                case brakmor::EndChoice::None:
+                    return ending;
+            }
         }
-        // An error report on standard output is lost on a desktop that started the game from
-        // its menu: shown in the window too, unless a terminal shows it already.
-        constexpr int kBreakStatus = 255;
-        if (status != 0 && status != kBreakStatus && !host->reportWritten().empty() &&
-            ::isatty(STDOUT_FILENO) == 0) {
-            host->ShowReport("Brakmor ended with status " + std::to_string(status) + ":\n\n" +
-                             host->reportWritten());
-        }
-        return ending;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());
         return 1;

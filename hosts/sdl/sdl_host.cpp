@@ -9,6 +9,7 @@
 #include "display/pause_picture.h"
 #include "hosts/sdl/sdl_x11.h"
 #include "hosts/support/time_of_day.h"
+#include "runtime/cp437.h"
 
 namespace brakmor {
 
@@ -83,6 +84,32 @@ bool ShowReportBox(SDL_Window* owner, const std::string& text, BreakSignals& sig
 
 bool SdlHost::ShowReport(const std::string& text) {
     return ShowReportBox(video_.window(), text, breakSignals_);
+}
+
+EndChoice SdlHost::AwaitEndChoice(std::string_view report, std::string_view advice) {
+    const Video* video = video_.shownVideo();
+    if (video != nullptr) {
+        const std::vector<NoteBox> lines =
+            EndScreenNotes(*video, report, Utf8ToCp437(advice), kEndChoiceLine, video_.keptNotes());
+        for (const NoteBox& line : lines) {
+            video_.KeepNote(line);
+        }
+    }
+    video_.HideCursor(true);
+    breakSignals_.Install();
+    events_.BeginEndScreen(clock_.NowMicros());
+    const EndChoice choice = events_.WaitForEndChoice();
+    events_.EndScreenDone();
+    breakSignals_.Restore();
+    return choice;
+}
+
+void SdlHost::PrepareNextGame() {
+    video_.ClearKeptNotes();
+    video_.HideCursor(false);
+    sawGraphics_ = false;
+    graphicsClosed_ = false;
+    reportWritten_.clear();
 }
 
 SdlHost::~SdlHost() {

@@ -90,6 +90,13 @@ public:
     // there is none to be had.
     bool ShowReport(const std::string& text);
 
+    // After the program's end, the window kept (hosts/support/end_screen.h): shows the report
+    // and its German line (`advice`, UTF-8) under the final text screen with the choice on its
+    // last row, and waits for the player's choice; signals are breaks meanwhile.
+    EndChoice AwaitEndChoice(std::string_view report, std::string_view advice);
+    // A new game begins on this host: what was kept for the last one goes.
+    void PrepareNextGame();
+
 private:
     void HoldWhilePaused();
     void HandleSoundKey(SoundKey key);

@@ -492,11 +492,11 @@ void SdlVideo::Attach(const Video& video) {
 }
 
 CursorMark SdlVideo::CursorNow(int64_t now) const {
-    return ShownPicture::CursorAt(video_, now, paused_);
+    return ShownPicture::CursorAt(video_, now, paused_ || cursorHidden_);
 }
 
 bool SdlVideo::CursorShows() const {
-    return !paused_ && video_ != nullptr && CursorMayBlink(*video_);
+    return !paused_ && !cursorHidden_ && video_ != nullptr && CursorMayBlink(*video_);
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {

@@ -96,6 +96,8 @@ public:
     // with `lines` under the banner (code page 437).
     void SetPaused(bool paused);
     void SetPauseLines(std::vector<std::string> lines) { pauseLines_ = std::move(lines); }
+    // Once the program has ended nothing reads the keyboard: no cursor blinks.
+    void HideCursor(bool hidden) { cursorHidden_ = hidden; }
     SDL_Window* window() const { return window_; }
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
     bool fullscreen() const;
@@ -169,6 +171,7 @@ private:
     };
     Capture* capture_ = nullptr;
     bool paused_ = false;
+    bool cursorHidden_ = false;
 
     HostNotes notes_;
     uint64_t shownNotes_ = 0;  // the notes' version the last frame drew

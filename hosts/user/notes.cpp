@@ -2,6 +2,7 @@
 #include "hosts/user/notes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "display/font.h"
 
@@ -89,6 +90,53 @@ NoteBox PlacePassingNote(std::string_view text, const Video& video,
         EmptyBox((kScreenWidth - width) / 2, (row - 1) * kTextCellHeight, width, kTextFontHeight);
     DrawText(box, text, kCell, 0, kTextFont.data(), kTextFontHeight, kNoteWhite);
     return box;
+}
+
+std::vector<NoteBox> EndScreenNotes(const Video& video, std::string_view report,
+                                    std::string_view advice, std::string_view choice,
+                                    const std::vector<NoteBox>& kept) {
+    struct Line {
+        std::string_view text;
+        uint8_t ink;
+    };
+    std::vector<Line> lines;
+    if (!report.empty()) {
+        lines.push_back({report, kNoteGrey});
+    }
+    // The advice broken at blanks into rows of the screen's width.
+    while (!advice.empty()) {
+        size_t length = std::min(advice.size(), static_cast<size_t>(kTextColumns));
+        if (length < advice.size()) {
+            const size_t blank = advice.rfind(' ', length);
+            if (blank != std::string_view::npos && blank > 0) {
+                length = blank;
+            }
+        }
+        lines.push_back({advice.substr(0, length), kNoteYellow});
+        advice.remove_prefix(length);
+        advice.remove_prefix(std::min(advice.find_first_not_of(' '), advice.size()));
+    }
+    const int choiceRow = kTextRows;
+    int lastUsed = 0;
+    for (int row = 1; row < choiceRow; ++row) {
+        if (!RowBlank(video, row) || RowKept(kept, row)) {
+            lastUsed = row;
+        }
+    }
+    const int room = choiceRow - 1;  // the rows above the choice
+    int row = std::min(lastUsed + 2, room - static_cast<int>(lines.size()) + 1);
+    row = std::max(row, 1);
+    std::vector<NoteBox> notes;
+    for (const Line& line : lines) {
+        if (row > room) {
+            break;
+        }
+        notes.push_back(RenderTextLine(line.text, row++, line.ink));
+    }
+    if (!choice.empty()) {
+        notes.push_back(RenderTextLine(choice, choiceRow, kNoteWhite));
+    }
+    return notes;
 }
 
 void HostNotes::Place(const Video& video) {

@@ -54,6 +54,14 @@ NoteBox RenderTextLine(std::string_view text, int row, uint8_t ink);
 NoteBox PlacePassingNote(std::string_view text, const Video& video,
                          const std::vector<NoteBox>& kept);
 
+// The lines a window adds to the final text screen when it stays after the end of a game (code
+// page 437): `report` in grey and `advice` in yellow, broken at blanks into rows, one blank row
+// under the last row that holds text or a note of `kept`, moved up as far as they must to fit;
+// `choice` in white on the last row. Empty texts add no line.
+std::vector<NoteBox> EndScreenNotes(const Video& video, std::string_view report,
+                                    std::string_view advice, std::string_view choice,
+                                    const std::vector<NoteBox>& kept);
+
 // The notes of a host: at most one passing note (the newest wins), and kept lines.
 class HostNotes {
 public:

@@ -28,6 +28,7 @@
 #include "game/program.h"
 #include "game/scripted_ticks.h"
 #include "game/state_json.h"
+#include "hosts/user/end_report.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
 #include "runtime/decimal_number.h"
@@ -113,7 +114,7 @@ void PlayOnce(const TestOptions& options) {
         } catch (const RecordingError& error) {
             // Refused as the desktop refuses it: the reader's message, and nothing played.
             std::fprintf(stderr, "brakmor: %s\n", error.what());
-            page_ended(2, nullptr);
+            page_ended(2, nullptr, nullptr);
             return;
         }
     }
@@ -150,9 +151,15 @@ void PlayOnce(const TestOptions& options) {
     }
     host->SetMusicIdleCheck(nullptr);
     host->DrawNow();
-    // The page tells the end in words from the final state.
+    // The page tells the end in words from the final state, and an error end with the line
+    // that says what helps, as the window does.
     const std::string state = GameStateJson(machine->game);
-    page_ended(status, state.c_str());
+    std::string advice;
+    if (const auto& ending = machine->runtime.ending()) {
+        std::error_code ignored;
+        advice = ExplainEnd(*ending, std::filesystem::current_path(ignored).string()).advice;
+    }
+    page_ended(status, state.c_str(), advice.empty() ? nullptr : advice.c_str());
 }
 
 }  // namespace

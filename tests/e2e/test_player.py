@@ -8,6 +8,7 @@ import os
 import pty
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -356,10 +357,32 @@ class ReportShownTest(harness.ProgramTestCase):
         self.assertEqual(program.wait_exit(), 106, program.describe())
         self.assertRegex(program.stdout, rb"^Runtime error 106 at ")
 
+    def test_a_signal_ends_the_box_with_its_program_and_the_programs_own_status(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                program = self.start_in_copy(without=["tanker.dat"])
+                try:
+                    window = program.window
+                    wait_for_prompt(program)
+                    program.type("0")
+                    program.key("Return")
+                    box = harness.wait_until(program.report_box, what="the message box")
+                    # The box and the window carry the class a desktop entry names.
+                    for shown in (box, window):
+                        self.assertIn('WM_CLASS(STRING) = "brakmor", "brakmor"',
+                                      self.server.tool("xprop", "-id", str(shown),
+                                                       "WM_CLASS").stdout.decode())
+                    program.send_signal(number)
+                    self.assertEqual(program.wait_exit(), 2, program.describe())
+                    harness.wait_until(lambda: program.report_box() is None,
+                                       what="the box gone with its program")
+                finally:
+                    program.close()
+
     def test_on_a_terminal_the_report_stays_where_it_was(self):
         leader, follower = pty.openpty()
         self.addCleanup(os.close, leader)
-        process = subprocess.Popen([harness.program_path()], stdout=follower,
+        process = subprocess.Popen([harness.program_path(), "--exit-at-end"], stdout=follower,
                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                                    cwd=os.path.dirname(harness.program_path()),
                                    env=self.server.environment({
