@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "hosts/user/text_fields.h"
+#include "runtime/text_fields.h"
 
 namespace brakmor {
 namespace {
@@ -43,12 +44,14 @@ bool IsDate(std::string_view day, std::string_view time) {
            time[2] == ':' && Digits(time, 3, 2);
 }
 
-// Better first; the earlier of two with the same points first.
-bool Better(const BestGame& a, const BestGame& b) {
-    if (a.points != b.points) {
-        return a.points > b.points;
-    }
-    return a.date < b.date;
+// More points first. Sorted stably, games with the same points keep their lines' order: the
+// order they ended in, which no date can tell (clocks go back).
+bool MorePoints(const BestGame& a, const BestGame& b) {
+    return a.points > b.points;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && Digits(text, 0, text.size());
 }
 
 }  // namespace
@@ -113,11 +116,11 @@ BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) 
         }
         table.games.push_back(std::move(game));
     }
-    std::stable_sort(table.games.begin(), table.games.end(), Better);
+    std::stable_sort(table.games.begin(), table.games.end(), MorePoints);
     return table;
 }
 
-std::string FormatBestGames(const BestGamesTable& table) {
+std::string FormatBestGames(const BestGamesTable& table, size_t* leftOut) {
     std::string text(kHeader);
     text += "\n";
     for (size_t i = 0; i < table.games.size(); ++i) {
@@ -126,27 +129,88 @@ std::string FormatBestGames(const BestGamesTable& table) {
                 (game.won ? "won" : "lost") + " " + std::to_string(game.accelerator) + " " +
                 game.date + " " + game.recording + "\n";
     }
-    for (const std::string& line : table.keptLines) {
-        text += line + "\n";
+    // Ten games' lines are a few KiB; the kept lines take what room is left.
+    const size_t fit = LinesThatFit(table.keptLines, kMaxBestGamesBytes - text.size());
+    for (size_t i = 0; i < fit; ++i) {
+        text += table.keptLines[i] + "\n";
+    }
+    if (leftOut != nullptr) {
+        *leftOut = table.keptLines.size() - fit;
     }
     return text;
 }
 
-int InsertBestGame(BestGamesTable& table, const BestGame& game, std::vector<BestGame>& dropped) {
-    // Below every game it does not beat, ties included.
-    const auto at =
-        std::upper_bound(table.games.begin(), table.games.end(), game,
-                         [](const BestGame& a, const BestGame& b) { return a.points > b.points; });
-    const auto place = static_cast<size_t>(at - table.games.begin());
-    if (place >= kBestGamesKept) {
+BestGame BestGameOf(const GameState& game, std::string date, std::string recording) {
+    return {game.score, Won(game), game.accelerator, std::move(date), std::move(recording)};
+}
+
+int PlaceFor(const BestGamesTable& table, int points) {
+    if (points <= 0) {
         return 0;
     }
-    table.games.insert(at, game);
+    // Below every game it does not beat, ties included.
+    BestGame probe;
+    probe.points = points;
+    const auto at = std::upper_bound(table.games.begin(), table.games.end(), probe, MorePoints);
+    const auto place = static_cast<size_t>(at - table.games.begin());
+    return place < kBestGamesKept ? static_cast<int>(place) + 1 : 0;
+}
+
+int InsertBestGame(BestGamesTable& table, const BestGame& game, std::vector<BestGame>& dropped) {
+    const int place = PlaceFor(table, game.points);
+    if (place == 0) {
+        return 0;
+    }
+    table.games.insert(table.games.begin() + (place - 1), game);
     while (table.games.size() > kBestGamesKept) {
         dropped.push_back(std::move(table.games.back()));
         table.games.pop_back();
     }
-    return static_cast<int>(place) + 1;
+    return place;
+}
+
+std::set<std::string> NamedRecordings(const BestGamesTable& table) {
+    std::set<std::string> names;
+    for (const BestGame& game : table.games) {
+        names.insert(game.recording);
+    }
+    for (const std::string& line : table.keptLines) {
+        for (const std::string_view word : Words(line)) {
+            if (IsBestGameFileName(word)) {
+                names.emplace(word);
+            }
+        }
+    }
+    return names;
+}
+
+bool IsOwnRecordingName(std::string_view name) {
+    // game-20261225-130501.rec (as named before) or game-2026-12-25-130501.rec, then -N.
+    if (!name.starts_with("game-") || !name.ends_with(".rec")) {
+        return false;
+    }
+    std::string_view stem = name.substr(5, name.size() - 9);
+    std::vector<std::string_view> parts;
+    for (size_t dash = stem.find('-'); dash != std::string_view::npos; dash = stem.find('-')) {
+        parts.push_back(stem.substr(0, dash));
+        stem.remove_prefix(dash + 1);
+    }
+    parts.push_back(stem);
+    if (!std::all_of(parts.begin(), parts.end(), AllDigits)) {
+        return false;
+    }
+    const auto sizes = [&](std::initializer_list<size_t> wanted) {
+        size_t i = 0;
+        for (const size_t size : wanted) {
+            if (parts[i++].size() != size) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const size_t count = parts.size();
+    return ((count == 2 || count == 3) && sizes({8, 6})) ||
+           ((count == 4 || count == 5) && sizes({4, 2, 2, 6}));
 }
 
 }  // namespace brakmor
