@@ -200,7 +200,8 @@ HeldLock TryFileLock(const std::filesystem::path& file);
 // --- The standard output -----------------------------------------------------------------
 
 // Writes out what the standard output holds (through C and C++ alike) and tells whether all of
-// it, from the start, got there: a full disk or a closed pipe is an error.
+// it, from the start, got there: a full disk or a closed pipe is an error (its reason when this
+// flush failed, io_error when an earlier write did and its reason is gone).
 std::error_code FlushStandardOutput();
 
 // --- New files under unique names --------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
+#include "hosts/user/session.h"
 #include "runtime/cp437.h"
 #include "runtime/decimal_number.h"
 #include "tools/golden.h"
@@ -23,10 +24,6 @@
 namespace {
 
 using namespace brakmor;
-
-// The status of a run whose game ended with 0 but whose output (the recording, a picture, the
-// standard output, a golden file) could not be written; also that of every refusal before it.
-constexpr int kOutputFailedStatus = 2;
 
 }  // namespace
 
@@ -117,32 +114,29 @@ int main(int argc, char** argv) {
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));
+    } catch (const CLI::CallForHelp& help) {
+        app.exit(help);
+        if (FlushStandardOutput()) {
+            std::cerr << "brakmor-run: cannot write to the standard output\n";
+            return kOutputFailed;
+        }
+        return 0;
     } catch (const CLI::ParseError& error) {
         return app.exit(error);
     }
 
     // Both files are named from the folder the runner was started in.
-    std::optional<Recording> replay;
-    if (!replayPath.empty()) {
-        try {
-            replay = ReadRecordingFile(replayPath);
-        } catch (const RecordingError& error) {
-            std::cerr << "brakmor-run: " << error.what() << "\n";
-            return 2;
-        }
-        run.replay = &*replay;
-        // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
-        run.ticksPerSecond = replay->ticksPerSecond;
+    RunSession session("brakmor-run");
+    if ((!replayPath.empty() && !session.Replay(replayPath)) ||
+        (!recordPath.empty() && !session.Record(recordPath))) {
+        return kRunRefused;
     }
-    std::optional<RecordingWriter> recorder;
-    if (!recordPath.empty()) {
-        if (const auto problem = RecordingPathProblem(recordPath)) {
-            std::cerr << "brakmor-run: cannot write the recording " << recordPath << ": "
-                      << *problem << "\n";
-            return 2;
-        }
-        run.recorder = &recorder.emplace(recordPath);  // named before the runner changes folder
-    }
+    const Recording* replay = session.replay();
+    run.replay = replay;
+    run.recorder = session.options().recorder;
+    // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
+    session.SetPace(std::nullopt);
+    run.ticksPerSecond = session.options().ticksPerSecond;
     std::optional<GoldenCheck> golden;
     if (!goldenPath.empty()) {
         golden.emplace(std::filesystem::absolute(goldenPath), writeGolden,
@@ -190,14 +184,6 @@ int main(int argc, char** argv) {
 
     std::cout << host.stdoutText();
     std::cerr << host.stderrText();
-    if (recorder && !recorder->begun()) {
-        std::cerr << "brakmor-run: nothing recorded to " << recordPath
-                  << ": the game ended before its first tick, and the path is as it was\n";
-    } else if (recorder && recorder->failed()) {
-        std::cerr << "brakmor-run: writing the recording " << recordPath
-                  << " failed: " << recorder->failure() << "\n";
-        outputFailed = true;
-    }
     if (printState)
         std::cout << GameStateJson(machine->game) << "\n";
     if (printScreen)
@@ -209,14 +195,13 @@ int main(int argc, char** argv) {
                       << "\n";
         }
     }
-    int result = golden ? golden->Finish(*machine, host, status, run.ticksPlayed) : status;
-    std::cout.flush();
-    if (!std::cout) {
+    const int result = golden ? golden->Finish(*machine, host, status, run.ticksPlayed) : status;
+    if (FlushStandardOutput()) {
         std::cerr << "brakmor-run: cannot write to the standard output\n";
         outputFailed = true;
     }
     // A run that went well but lost what it was to write ends with the runner's own status.
-    if (outputFailed && result == 0)
-        result = kOutputFailedStatus;
-    return result;
+    if (outputFailed)
+        session.OutputFailed();
+    return session.Finish(result);
 }

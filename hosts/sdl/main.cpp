@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +22,6 @@
 #include "game/recording.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/user/player_files.h"
 #include "hosts/user/session.h"
 
 namespace {
@@ -65,8 +63,6 @@ constexpr const char* kControls =
     "~/.local/share/brakmor/games).\n";
 
 constexpr int kUsageError = 2;
-// The game ended with 0, but an output asked for (its recording, --state) could not be written.
-constexpr int kOutputFailed = 2;
 
 // A whole number of ticks per second within the bounds, or why not.
 std::string CheckTicksPerSecond(const std::string& text) {
@@ -79,6 +75,27 @@ std::string CheckTicksPerSecond(const std::string& text) {
     return "'" + text + "' is not a whole number from " +
            std::to_string(brakmor::kMinTicksPerSecond) + " to " +
            std::to_string(brakmor::kMaxTicksPerSecond);
+}
+
+// The end of a run that only prints (the help, the table): 0 if all of it got to the standard
+// output, else said, and 2.
+int Printed() {
+    if (brakmor::FlushStandardOutput()) {
+        std::fprintf(stderr, "brakmor: cannot write to the standard output\n");
+        return 2;
+    }
+    return 0;
+}
+
+// --scores: the table, or why it cannot be read (not an empty table: the games are there).
+int PrintScores(const brakmor::BestGamesFolder& bestGames) {
+    bool unreadable = false;
+    const brakmor::BestGamesTable table = bestGames.Load(&unreadable);
+    if (unreadable) {
+        return 2;
+    }
+    std::fputs(brakmor::ScoresText(table, bestGames.folder()).c_str(), stdout);
+    return Printed();
 }
 
 }  // namespace
@@ -108,8 +125,8 @@ int main(int argc, char** argv) {
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
                  "with its replay");
-    brakmor::RunOptions options;
-    app.add_option("--ticks-per-second", options.ticksPerSecond,
+    int64_t ticksPerSecond = brakmor::kTicksPerSecond;
+    app.add_option("--ticks-per-second", ticksPerSecond,
                    "The game's pace, " + std::to_string(brakmor::kMinTicksPerSecond) + " to " +
                        std::to_string(brakmor::kMaxTicksPerSecond) +
                        " ticks a second; twice the display's refresh rate (120 on a 60 Hz "
@@ -138,7 +155,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+        app.exit(help);
+        return Printed();
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "brakmor: %s\nRun brakmor --help for the options.\n", error.what());
         return kUsageError;
@@ -149,7 +167,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
                      extra.c_str());
     }
-    options.seed = seed;
     const brakmor::Environment environment = brakmor::ProcessEnvironment();
     brakmor::BestGamesFolder bestGames(brakmor::GamesFolderPath(environment));
     if (printScores || replayBest) {
@@ -157,43 +174,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brakmor: no home folder (HOME) to keep the best games in\n");
             return 2;
         }
-        const brakmor::BestGamesTable table = bestGames.Load();
-        if (printScores) {
-            std::fputs(brakmor::ScoresText(table, bestGames.folder()).c_str(), stdout);
-            return 0;
-        }
-        if (static_cast<size_t>(*replayBest) > table.games.size()) {
-            std::fprintf(stderr, "brakmor: the best games' table has no game %d (it holds %zu)\n",
-                         *replayBest, table.games.size());
-            return 2;
-        }
-        replayPath =
-            (bestGames.folder() / table.games[static_cast<size_t>(*replayBest - 1)].recording)
-                .string();
     }
-    std::optional<brakmor::Recording> replay;
-    if (!replayPath.empty()) {
-        try {
-            options.replay = &replay.emplace(brakmor::ReadRecordingFile(replayPath));
-        } catch (const brakmor::RecordingError& error) {
-            std::fprintf(stderr, "brakmor: %s\n", error.what());
-            return 2;
-        }
-        // Shown at the pace it was played at, unless the player chose one.
-        if (app.count("--ticks-per-second") == 0) {
-            options.ticksPerSecond = std::clamp<int64_t>(
-                replay->ticksPerSecond, brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond);
-        }
+    if (printScores) {
+        return PrintScores(bestGames);
     }
-    std::optional<brakmor::RecordingWriter> recorder;
-    if (!recordPath.empty()) {
-        if (const auto problem = brakmor::RecordingPathProblem(recordPath)) {
-            std::fprintf(stderr, "brakmor: cannot write the recording %s: %s\n", recordPath.c_str(),
-                         problem->c_str());
-            return 2;
-        }
-        options.recorder = &recorder.emplace(recordPath);
+    brakmor::RunSession session("brakmor");
+    if ((replayBest && !session.ReplayBest(bestGames, *replayBest)) ||
+        (!replayPath.empty() && !session.Replay(replayPath))) {
+        return brakmor::kRunRefused;
     }
+    if (!recordPath.empty() && !session.Record(recordPath)) {
+        return brakmor::kRunRefused;
+    }
+    // Every game played (not one watched) is recorded for the best games' table, where it has
+    // no recording of the player's to be copied from.
+    if (!session.KeepAmongBest(bestGames)) {
+        return brakmor::kRunRefused;
+    }
+    session.SetSeed(seed);
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
     brakmor::PlayerSettings runSettings = settingsStore.saved();
@@ -203,20 +201,9 @@ int main(int argc, char** argv) {
     if (mute) {
         runSettings.muted = true;
     }
-    if (app.count("--ticks-per-second") == 0 && !replay) {
-        options.ticksPerSecond = runSettings.ticksPerSecond;
-    }
-    // Every game played (not one watched) is recorded for the best games' table, where it has
-    // no recording of the player's to be copied from.
-    std::optional<std::filesystem::path> bestRecordingPath;
-    if (!replay && bestGames.available()) {
-        bestRecordingPath = recordPath.empty()
-                                ? bestGames.NewRecordingPath()
-                                : std::optional(std::filesystem::absolute(recordPath));
-        if (bestRecordingPath && recordPath.empty()) {
-            options.recorder = &recorder.emplace(*bestRecordingPath);
-        }
-    }
+    session.SetPace(
+        app.count("--ticks-per-second") != 0 ? std::optional(ticksPerSecond) : std::nullopt,
+        runSettings.ticksPerSecond);
 
     std::unique_ptr<brakmor::SdlHost> host;
     try {
@@ -239,61 +226,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     // What the player changes is saved at once; what an option chose for the run is not.
-    const brakmor::SoundLevel startSound{runSettings.volume, runSettings.muted};
-    const auto saveSettings = [&] {
-        brakmor::PlayerSettings now = settingsStore.saved();
-        const brakmor::PlayerSettings file = now;
+    const auto hostSettings = [&] {
+        brakmor::PlayerSettings now = runSettings;
         host->SaveCurrent(now);
-        if (brakmor::SoundLevel{now.volume, now.muted} == startSound) {
-            now.volume = file.volume;
-            now.muted = file.muted;
-        }
-        settingsStore.Save(now);
+        return now;
     };
-    host->onPlayerChange = saveSettings;
+    settingsStore.Opened(hostSettings(), host->placedAsSaved());
+    host->onPlayerChange = [&] { settingsStore.Save(hostSettings()); };
     try {
         // The machine is large and lives on the heap; it goes before the host it runs on.
         auto machine = std::make_unique<brakmor::Machine>(*host);
-        bool finished = false;
         host->onGraphicsClosed = [&] {
-            finished = true;
-            if (!bestRecordingPath || (recorder && recorder->failed())) {
-                return;
-            }
-            const int place =
-                bestGames.Finish(machine->game, brakmor::LocalDateNow(), *bestRecordingPath);
+            const int place = session.GameEnded(machine->game, brakmor::LocalDateNow());
             if (place != 0) {
                 host->KeepResultNote(brakmor::PlaceNote(place));
             }
         };
-        const int status = brakmor::RunBrakmor(*machine, options);
-        if (!finished) {
-            bestGames.Abandon();
-        }
-        saveSettings();
-        int ending = status;
+        const int status = brakmor::RunBrakmor(*machine, session.options());
+        settingsStore.Save(hostSettings());
         if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
-                           std::fflush(stdout) != 0)) {
+                           brakmor::FlushStandardOutput())) {
             std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
-            if (status == 0)
-                ending = kOutputFailed;
+            session.OutputFailed();
         }
-        if (recorder && !recorder->begun()) {
-            if (!recordPath.empty()) {
-                std::fprintf(stderr,
-                             "brakmor: nothing recorded to %s: the game ended before its first "
-                             "tick, and the path is as it was\n",
-                             recordPath.c_str());
-            }
-        } else if (recorder && recorder->failed()) {
-            std::fprintf(stderr, "brakmor: writing the recording %s failed: %s\n",
-                         recordPath.empty() ? bestRecordingPath->c_str() : recordPath.c_str(),
-                         recorder->failure().c_str());
-            // A game that ended well but whose recording was lost does not end with 0; the
-            // best games' own recording is no output the player asked for.
-            if (status == 0 && !recordPath.empty())
-                ending = kOutputFailed;
-        }
+        const int ending = session.Finish(status);
         // An error report on standard output is lost on a desktop that started the game from
         // its menu: shown in the window too, unless a terminal shows it already.
         constexpr int kBreakStatus = 255;

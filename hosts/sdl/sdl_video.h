@@ -101,6 +101,8 @@ public:
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
     void SaveWindow(PlayerSettings& settings) const;
+    // The window opened where the settings it was made with say (window_place.h).
+    bool placedAsSaved() const { return placedAsSaved_; }
     // A message box over the window, until the player closes it; false if none could be shown.
     bool ShowMessage(const char* title, const std::string& text);
 
@@ -168,6 +170,7 @@ private:
     std::optional<WindowPosition> windowedPosition_;
     bool placedByPlayer_ = false;  // the window was moved or placed from the settings
     bool sizedByPlayer_ = false;   // the window was resized or sized from the settings
+    bool placedAsSaved_ = true;
 };
 
 }  // namespace brakmor
