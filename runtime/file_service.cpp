@@ -145,6 +145,8 @@ std::string TimeStampName(std::string_view prefix, const std::tm& localTime) {
 UniqueFiles CreateUniqueFiles(const std::filesystem::path& folder, std::string_view stem,
                               const std::vector<std::string>& endings, int maxTries) {
     UniqueFiles made;
+    if (endings.empty())
+        return CreateUniqueFiles(folder, stem, {""}, maxTries);
     if (const std::error_code error = MakeFolders(folder)) {
         made.failure = FileFailure{folder, "cannot be made", error};
         return made;
@@ -177,10 +179,11 @@ UniqueFiles CreateUniqueFiles(const std::filesystem::path& folder, std::string_v
         if (!taken)
             return made;
     }
-    made.failure =
-        FileFailure{folder / PathFromUtf8(std::string(stem) + endings.front()), "cannot be made",
-                    std::make_error_code(std::errc::file_exists),
-                    "it and every name after it up to -" + std::to_string(maxTries) + " are taken"};
+    const std::string first = std::string(stem) + endings.front();
+    const std::string last = std::string(stem) + "-" + std::to_string(maxTries) + endings.front();
+    made.failure = FileFailure{folder / PathFromUtf8(first), "cannot be made",
+                               std::make_error_code(std::errc::file_exists),
+                               "every name from " + first + " to " + last + " is taken"};
     return made;
 }
 

@@ -154,10 +154,13 @@ struct FileFailure {
 // every step checked. A symbolic link stays a link and the file it names (through any chain of
 // links, a relative one read from the link's folder) is replaced, keeping its permission mode;
 // a new file gets read and write for its owner and read for everyone else, less the file mask.
-// Missing folders are made. A pipe or a device at the path is written in place. No sync to the
-// disk: a key held down may save the settings many times a second.
+// Missing folders are made unless `folders` says kRefuse. A pipe or a device at the path is
+// written in place. No sync to the disk: a key held down may save the settings many times a
+// second.
+enum class MissingFolders { kMake, kRefuse };
 std::optional<FileFailure> ReplaceWholeFile(const std::filesystem::path& path,
-                                            std::string_view bytes);
+                                            std::string_view bytes,
+                                            MissingFolders folders = MissingFolders::kMake);
 
 // --- Folders, kinds, removal, locks ------------------------------------------------------
 

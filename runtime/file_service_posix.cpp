@@ -252,7 +252,7 @@ CreatedFile OpenForWriting(const std::filesystem::path& path, CreateMode mode) {
 }
 
 std::optional<FileFailure> ReplaceWholeFile(const std::filesystem::path& path,
-                                            std::string_view bytes) {
+                                            std::string_view bytes, MissingFolders folders) {
     std::filesystem::path target;
     if (const std::error_code error = ResolveLinks(path, target))
         return FileFailure{path, "cannot be written", error};
@@ -284,8 +284,10 @@ std::optional<FileFailure> ReplaceWholeFile(const std::filesystem::path& path,
     }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    if (const std::error_code error = MakeFolders(folder))
-        return FileFailure{folder, "cannot be made", error};
+    if (folders == MissingFolders::kMake) {
+        if (const std::error_code error = MakeFolders(folder))
+            return FileFailure{folder, "cannot be made", error};
+    }
 
     // A name of its own beside the target, hidden, so that a failed write leaves what was there
     // and a second writer never shares it.

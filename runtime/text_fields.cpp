@@ -35,17 +35,11 @@ size_t Utf8CharacterLength(std::string_view text) {
 std::string NumberProblem(std::string_view text, NumberFault fault, std::intmax_t low,
                           std::intmax_t high) {
     const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
-    switch (fault) {
-        case NumberFault::kNone:
-            return {};
-        case NumberFault::kEmpty:
-            return "expected a whole number " + range + ", found nothing";
-        case NumberFault::kNotNumber:
-            return Quoted(text) + " is not a whole number " + range;
-        case NumberFault::kOutOfRange:
-            break;
-    }
-    return Quoted(text) + " is not " + range;
+    if (fault == NumberFault::kNone)
+        return {};
+    if (fault == NumberFault::kEmpty)
+        return "expected a whole number " + range + ", found nothing";
+    return Quoted(text) + " is not a whole number " + range;
 }
 
 std::string PrintableText(std::string_view text) {

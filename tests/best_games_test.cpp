@@ -80,17 +80,20 @@ TEST(BestGames, ARecordingNamedByAnotherLineIsNoLongerDropped) {
 
 TEST(BestGames, OnlyTheFoldersOwnNamesAreItsOwn) {
     const std::pair<const char*, bool> cases[] = {
-        {"game-2027-01-02-103015.rec", true},
-        {"game-2027-01-02-103015-2.rec", true},
+        {"brakmor-2027-01-02-103015.rec", true},
+        {"brakmor-2027-01-02-103015-2.rec", true},
         {"game-20261225-130501.rec", true},  // as named before
         {"game-20261225-130501-17.rec", true},
         {"mine.rec", false},
         {"my game.rec", false},
-        {"game-2027-01-02.rec", false},
-        {"game-2027-01-02-103015.rec.bak", false},
-        {"game-2027-01-02-1030x5.rec", false},
-        {"game-2027-01-02-103015-.rec", false},
-        {"game-2027-01-02-103015-2-3.rec", false},
+        {"brakmor-2027-01-02.rec", false},
+        {"brakmor-2027-01-02-103015.rec.bak", false},
+        {"brakmor-2027-01-02-1030x5.rec", false},
+        {"brakmor-2027-01-02-103015-.rec", false},
+        {"brakmor-2027-01-02-103015-2-3.rec", false},
+        {"brakmor-20261225-130501.rec", false},
+        {"game-2027-01-02-103015.rec", false},
+        {"brakmor-2027-01-02-103015-2.png", false},
         {"best.txt", false},
         {"best.txt.lock", false},
     };
@@ -158,6 +161,16 @@ TEST(BestGames, TheTableReadsBackAsWritten) {
     EXPECT_TRUE(again.problems.empty());
     EXPECT_EQ(again.games, table.games);
     EXPECT_EQ(FormatBestGames(again), text);
+}
+
+TEST(BestGames, AByteOrderMarkAtTheStartIsPassedOver) {
+    const BestGamesTable table = ParseBestGames(
+        "\xEF\xBB\xBF"
+        "1 300 lost 0 2027-01-02 10:30 a.rec\n",
+        "best.txt");
+    EXPECT_TRUE(table.problems.empty());
+    ASSERT_EQ(table.games.size(), 1u);
+    EXPECT_EQ(table.games[0].points, 300);
 }
 
 TEST(BestGames, DamagedLinesAreSkippedReportedAndKept) {

@@ -235,7 +235,8 @@ TEST(FileService, UniqueNamesTakeTheNextNumberForEveryFileOfAStem) {
     ASSERT_TRUE(none.failure.has_value());
     EXPECT_EQ(none.failure->Message(),
               (folder / "brakmor-2027-01-02-103015-640x350.png").string() +
-                  ": cannot be made: it and every name after it up to -3 are taken");
+                  ": cannot be made: every name from brakmor-2027-01-02-103015-640x350.png to "
+                  "brakmor-2027-01-02-103015-3-640x350.png is taken");
     EXPECT_TRUE(none.files.empty());
 
     Put("file", "");
@@ -387,6 +388,61 @@ TEST(FileService, TheUserFoldersFollowTheEnvironmentAndFallBackToTheAccountsHome
         EXPECT_EQ(GamesFolderPath(environment, account), c.games) << c.what;
         EXPECT_EQ(ScreenshotFolderPath(environment, account), c.screenshots) << c.what;
     }
+}
+
+// The settings and the best games kept in a dotfiles folder through links, as many people keep
+// them: the program's own paths, written whole, leave the links links and change the targets.
+TEST(FileService, SettingsAndBestGamesLinkedIntoDotfilesAreWrittenThrough) {
+    ScratchFolder scratch(false);
+    const fs::path d = scratch.path() / "d";
+    fs::create_directories(d / "dotfiles");
+    fs::create_directories(d / "cfg" / "brakmor");
+    fs::create_directories(d / "data" / "brakmor" / "games");
+    Put(d / "dotfiles" / "settings.conf", "volume = 80\n");
+    Put(d / "dotfiles" / "best.txt", "# table\n");
+    ::chmod((d / "dotfiles" / "settings.conf").c_str(), 0600);
+    fs::create_symlink("../../dotfiles/settings.conf", d / "cfg" / "brakmor" / "settings.conf");
+    fs::create_symlink("../../../dotfiles/best.txt", d / "data" / "brakmor" / "games" / "best.txt");
+    const Environment environment = Variables(
+        {{"XDG_CONFIG_HOME", (d / "cfg").string()}, {"XDG_DATA_HOME", (d / "data").string()}});
+    const auto settings = SettingsFilePath(environment, Account(std::nullopt));
+    const auto games = GamesFolderPath(environment, Account(std::nullopt));
+    ASSERT_EQ(settings, d / "cfg" / "brakmor" / "settings.conf");
+    ASSERT_EQ(games, d / "data" / "brakmor" / "games");
+
+    EXPECT_EQ(ReplaceWholeFile(*settings, "volume = 70\n"), std::nullopt);
+    EXPECT_EQ(ReplaceWholeFile(*games / "best.txt", "1 100 lost 0 2027-01-02 10:30 a.rec\n"),
+              std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(*settings)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(*games / "best.txt")));
+    EXPECT_EQ(ReadBoundedFile(*settings, 100).bytes, "volume = 70\n");
+    EXPECT_EQ(Contents(d / "dotfiles" / "settings.conf"), "volume = 70\n");
+    EXPECT_EQ(Contents(d / "dotfiles" / "best.txt"), "1 100 lost 0 2027-01-02 10:30 a.rec\n");
+    EXPECT_EQ(ModeOf(d / "dotfiles" / "settings.conf"), 0600u);
+}
+
+// No HOME: the settings, the best games and the screenshots all go to the account's home.
+TEST(FileService, WithoutHomeEveryFileGoesToTheAccountsHome) {
+    ScratchFolder scratch(false);
+    const AccountHome account = Account(scratch.path());
+    for (const char* home : {"", ".", "rel"}) {
+        const Environment environment = *home == '\0' ? Variables({}) : Variables({{"HOME", home}});
+        const auto settings = SettingsFilePath(environment, account);
+        const auto games = GamesFolderPath(environment, account);
+        const auto pictures = ScreenshotFolderPath(environment, account);
+        ASSERT_TRUE(settings && games && pictures) << home;
+        EXPECT_EQ(*settings, scratch.path() / ".config/brakmor/settings.conf") << home;
+        EXPECT_EQ(*games, scratch.path() / ".local/share/brakmor/games") << home;
+        EXPECT_EQ(*pictures, scratch.path() / "Pictures/Brakmor") << home;
+    }
+    // And the files are made there, folders and all.
+    const auto environment = Variables({});
+    EXPECT_EQ(ReplaceWholeFile(*SettingsFilePath(environment, account), "volume = 5\n"),
+              std::nullopt);
+    EXPECT_EQ(
+        CreateUniqueFiles(*GamesFolderPath(environment, account), "brakmor-x", {".rec"}).paths,
+        std::vector<fs::path>{scratch.path() / ".local/share/brakmor/games/brakmor-x.rec"});
+    EXPECT_EQ(Contents(scratch.path() / ".config/brakmor/settings.conf"), "volume = 5\n");
 }
 
 TEST(FileService, ThePicturesFolderComesFromUserDirsWhenTheEnvironmentNamesNone) {

@@ -320,6 +320,13 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--trace-speaker"), std::string::npos);
 
+    // A seed is digits and nothing else: no time-of-day seed for "", no 16 for "0x10".
+    for (const char* seed : {"", "0x10", "16abc", " 7", "-1", "4294967296"}) {
+        SCOPED_TRACE(seed);
+        const Outcome outcome = RunRunner({"--seed", seed, "--ticks", "1"});
+        EXPECT_EQ(outcome.status, 105) << "CLI11's status for a value that fails its check";
+        EXPECT_NE(outcome.err.find("--seed: "), std::string::npos) << outcome.err;
+    }
     // A tick count is told in words, not as CLI11's floating-point range.
     for (const char* ticks : {"0", "-3", "1.5", "many", "99999999999"}) {
         SCOPED_TRACE(ticks);
@@ -348,7 +355,14 @@ TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
                                                {"--ticks-per-second", "1001"},
                                                {"--ticks-per-second", "120.5"},
                                                {"--ticks-per-second", "fast"},
-                                               {"--ticks-per-second"}}) {
+                                               {"--ticks-per-second"},
+                                               {"--seed", ""},
+                                               {"--seed", "0x10"},
+                                               {"--seed", "16abc"},
+                                               {"--seed", "-1"},
+                                               {"--seed", "4294967296"},
+                                               {"--volume", "0x10"},
+                                               {"--replay-best", "+1"}}) {
         SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
         const Outcome outcome = RunRunner(arguments, BRAKMOR_PROGRAM, environment);
         EXPECT_EQ(outcome.status, 2);
@@ -465,7 +479,8 @@ TEST(Process, ARecordingOverOneOfTheBestGamesIsRefusedBeforeTheWindow) {
         {"g1.rec", 2,
          "the best games' table (" + (games / "best.txt").string() +
              ") names it, and its recordings are the table's\n"},
-        {"game-2027-01-02-103000.rec", 2, "the best games' folder names its own recordings so\n"},
+        {"brakmor-2027-01-02-103000.rec", 2,
+         "the best games' folder names its own recordings so\n"},
         {"mine.rec", 1, ""},
     };
     for (const Case& c : cases) {

@@ -132,7 +132,7 @@ TEST(Session, ThePlayersOwnRecordingStaysWhereThePlayerPutIt) {
     fs::remove_all(games);
     TenGamesOf100(games);
     const BestGamesFolder folder(games);
-    for (const char* name : {"g1.rec", "game-2027-01-02-103000.rec"}) {
+    for (const char* name : {"g1.rec", "brakmor-2027-01-02-103000.rec"}) {
         EXPECT_NE(folder.PlayerRecordingProblem(games / name), std::nullopt) << name;
         EXPECT_NE(folder.PlayerRecordingProblem(games / "sub" / ".." / name), std::nullopt);
         EXPECT_EQ(folder.PlayerRecordingProblem(scratch.path() / name), std::nullopt);
@@ -171,7 +171,7 @@ TEST(Session, ARecordingGoesOnlyWhenNoLineNamesItAndStrayOnesAreSwept) {
     Put(games / "best.txt", table);
     Put(games / "same.rec", "place 1\n");
     // Left behind: a failed write's empty recording, and the player's own file.
-    Put(games / "game-2026-01-01-000000.rec", "");
+    Put(games / "brakmor-2026-01-01-000000.rec", "");
     Put(games / "mine.rec", "the player's\n");
     // Another window's game, still running.
     BestGamesFolder running(games);
@@ -183,7 +183,7 @@ TEST(Session, ARecordingGoesOnlyWhenNoLineNamesItAndStrayOnesAreSwept) {
     ASSERT_TRUE(recording);
     EXPECT_EQ(folder.Finish(Scored(150), LocalDateNow(), *recording), 9);
     EXPECT_EQ(Slurp(games / "same.rec"), "place 1\n") << "place 1 still names it";
-    EXPECT_FALSE(fs::exists(games / "game-2026-01-01-000000.rec")) << "named by no line";
+    EXPECT_FALSE(fs::exists(games / "brakmor-2026-01-01-000000.rec")) << "named by no line";
     EXPECT_TRUE(fs::exists(*runningRecording)) << "its game still writes it";
     EXPECT_EQ(Slurp(games / "mine.rec"), "the player's\n") << "not a name of the folder's own";
     EXPECT_EQ(folder.Load().games.front().recording, "same.rec");

@@ -46,6 +46,14 @@ TEST(PlayerSettings, EmptyFileAndWordsGiveTheDefaults) {
     EXPECT_EQ(parsed.settings, PlayerSettings{});
 }
 
+// Some editors begin a UTF-8 file with a byte order mark; it is no part of the first line.
+TEST(PlayerSettings, AByteOrderMarkAtTheStartIsPassedOver) {
+    const ParsedSettings parsed = ParseSettings("\xEF\xBB\xBFvolume = 40\r\nmute = yes\r\n", "s");
+    EXPECT_TRUE(parsed.problems.empty()) << parsed.problems.front().message;
+    EXPECT_EQ(parsed.settings.volume, 40);
+    EXPECT_TRUE(parsed.settings.muted);
+}
+
 TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
     struct Case {
         std::string line;

@@ -61,12 +61,16 @@ TEST(TextFields, TheTypeBoundsTheNumberAndANegativeUnsignedIsOutOfRange) {
     EXPECT_EQ(ReadNumber<int16_t>("-32768", {.sign = true}).value, int16_t{-32768});
     EXPECT_EQ(ReadNumber<int16_t>("32768").fault, NumberFault::kOutOfRange);
     EXPECT_EQ(ReadNumber<uint64_t>("ffffffffffffffff", {.base = 16}).value, UINT64_MAX);
+    EXPECT_EQ(ReadNumber<int32_t>("2147483647").value, INT32_MAX);
+    EXPECT_EQ(ReadNumber<int32_t>("2147483648").fault, NumberFault::kOutOfRange);
+    EXPECT_EQ(ReadNumber<int32_t>("-5").fault, NumberFault::kNotNumber);  // no sign unless asked
 }
 
 TEST(TextFields, ANumberProblemQuotesTheTextAndNamesTheRange) {
     EXPECT_EQ(NumberProblem("16abc", NumberFault::kNotNumber, 1, 1000),
               "'16abc' is not a whole number from 1 to 1000");
-    EXPECT_EQ(NumberProblem("0", NumberFault::kOutOfRange, 1, 1000), "'0' is not from 1 to 1000");
+    EXPECT_EQ(NumberProblem("0", NumberFault::kOutOfRange, 1, 1000),
+              "'0' is not a whole number from 1 to 1000");
     EXPECT_EQ(NumberProblem("", NumberFault::kEmpty, 1, 1000),
               "expected a whole number from 1 to 1000, found nothing");
 }

@@ -16,9 +16,10 @@
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
+#include "hosts/support/number_option.h"
 #include "hosts/user/session.h"
 #include "runtime/cp437.h"
-#include "runtime/decimal_number.h"
+#include "runtime/text_fields.h"
 #include "tools/golden.h"
 
 namespace {
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
                                         "The line typed at the accelerator prompt; \\t types a Tab")
                              ->capture_default_str();
     auto* seedOption =
-        app.add_option("--seed", seed, "The random seed, instead of one from the time of day");
+        app.add_option("--seed", seed, "The random seed, instead of one from the time of day")
+            ->check(WholeNumberOption<uint32_t>(0, UINT32_MAX));
     auto* keysOption = app.add_option(
         "--keys", keyScript,
         "Keys by tick, e.g. '120:d 300:Enter 900:Esc'; names Enter, Esc, Backspace, Tab, Space, "
@@ -65,14 +67,8 @@ int main(int argc, char** argv) {
     app.add_option("--record", recordPath, "Write a recording of the game to FILE")
         ->option_text("FILE");
     app.add_option("--ticks", lastTick, "Stop after this tick instead of playing to the end")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                int32_t tick = 0;
-                return CLI::detail::lexical_cast(text, tick) && tick >= 1
-                           ? std::string()
-                           : "'" + text + "' is not a tick number of 1 or more";
-            },
-            "TICK"));
+        ->check(WholeNumberOption<int32_t>(1, INT32_MAX, "a tick number of 1 or more"))
+        ->type_name("TICK");
     app.add_flag("--state", printState, "Print the final GameState as one JSON object");
     app.add_flag(
         "--trace-state", traceState,
@@ -104,13 +100,15 @@ int main(int argc, char** argv) {
         run.AddKeys(ParseKeyScript(keyScript));
         for (const std::string& request : pngRequests) {
             const size_t colon = request.find(':');
-            int32_t tick = 0;
             // The whole TICK must be a number: "40x:shot.png" is no tick 40.
-            if (colon == std::string::npos || colon + 1 >= request.size() ||
-                !ParseDecimal(std::string_view(request).substr(0, colon), tick) || tick < 1) {
+            const auto tick = colon == std::string::npos
+                                  ? NumberField<int32_t>{}
+                                  : ReadNumber<int32_t>(request.substr(0, colon), 1, INT32_MAX);
+            if (!tick || colon + 1 >= request.size()) {
                 throw CLI::ValidationError("--png", "'" + request + "' is not TICK:FILE");
             }
-            pictures[tick].push_back(std::filesystem::absolute(request.substr(colon + 1)).string());
+            pictures[*tick].push_back(
+                std::filesystem::absolute(request.substr(colon + 1)).string());
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));

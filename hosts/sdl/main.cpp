@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +19,12 @@
 #include "game/machine.h"
 #include "game/program.h"
 #include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/support/number_option.h"
 #include "hosts/user/session.h"
+#include "runtime/file_service.h"
 
 namespace {
 
@@ -63,19 +65,6 @@ constexpr const char* kControls =
     "~/.local/share/brakmor/games).\n";
 
 constexpr int kUsageError = 2;
-
-// A whole number of ticks per second within the bounds, or why not.
-std::string CheckTicksPerSecond(const std::string& text) {
-    int64_t value = 0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (fault == std::errc() && end == text.data() + text.size() &&
-        value >= brakmor::kMinTicksPerSecond && value <= brakmor::kMaxTicksPerSecond) {
-        return {};
-    }
-    return "'" + text + "' is not a whole number from " +
-           std::to_string(brakmor::kMinTicksPerSecond) + " to " +
-           std::to_string(brakmor::kMaxTicksPerSecond);
-}
 
 // The end of a run that only prints (the help, the table): 0 if all of it got to the standard
 // output, else said, and 2.
@@ -120,6 +109,7 @@ int main(int argc, char** argv) {
                    "Play the fleet of the random seed N (0 to 4294967295, the number a "
                    "recording's seed line holds) instead of one from the time of day")
         ->type_name("N")
+        ->check(brakmor::WholeNumberOption<uint32_t>(0, UINT32_MAX))
         ->excludes("--replay");
     bool printState = false;
     app.add_flag("--state", printState,
@@ -133,11 +123,12 @@ int main(int argc, char** argv) {
                        "screen) moves everything evenly, and the whole game, clock included, "
                        "runs faster or slower with it")
         ->capture_default_str()
-        ->check(CLI::Validator(CheckTicksPerSecond, ""))
+        ->check(
+            brakmor::WholeNumberOption(brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond))
         ->type_name("N");
     std::optional<int> volume;
     app.add_option("--volume", volume, "The speaker's volume for this run, 0 to 100 per cent")
-        ->check(CLI::Range(0, 100))
+        ->check(brakmor::WholeNumberOption(0, 100))
         ->type_name("N");
     bool mute = false;
     app.add_flag("--mute", mute, "Start with the sound off (F11 turns it on)");
@@ -147,7 +138,7 @@ int main(int argc, char** argv) {
     std::optional<int> replayBest;
     app.add_option("--replay-best", replayBest,
                    "Play back the N-th game of the best games' table (1 is the best)")
-        ->check(CLI::Range(1, static_cast<int>(brakmor::kBestGamesKept)))
+        ->check(brakmor::WholeNumberOption(1, static_cast<int>(brakmor::kBestGamesKept)))
         ->type_name("N")
         ->excludes(scoresOption)
         ->excludes("--replay")

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "hosts/user/text_fields.h"
 #include "runtime/text_fields.h"
 
 namespace brakmor {
@@ -13,6 +12,7 @@ namespace {
 constexpr std::string_view kHeader =
     "# Brakmor's best games: place, points, won or lost, accelerator, date, recording";
 constexpr std::string_view kKeptMark = "# damaged, kept: ";
+constexpr NumberRules kSigned{.sign = true};
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -67,10 +67,9 @@ bool IsBestGameFileName(std::string_view name) {
 
 BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) {
     BestGamesTable table;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::string_view line = TakeLine(text);
+    LineReader lines(text, fileName);
+    std::string_view line;
+    while (lines.Next(line)) {
         const auto words = Words(line);
         if (words.empty()) {
             continue;
@@ -88,13 +87,14 @@ BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) 
                 "expected PLACE POINTS won|lost ACCELERATOR YYYY-MM-DD HH:MM RECORDING, "
                 "found " +
                 std::to_string(words.size()) + " words";
-        } else if (!WholeNumber(words[0], 1, 1000)) {
+        } else if (!ReadNumber<int>(words[0], 1, 1000)) {
             fault = "'" + std::string(words[0]) + "' is no place";
-        } else if (auto points = WholeNumber(words[1], -32768, 32767); !points) {
+        } else if (auto points = ReadNumber<int>(words[1], -32768, 32767, kSigned); !points) {
             fault = "'" + std::string(words[1]) + "' is no score from -32768 to 32767";
         } else if (words[2] != "won" && words[2] != "lost") {
             fault = "'" + std::string(words[2]) + "' is neither won nor lost";
-        } else if (auto accelerator = WholeNumber(words[3], -32768, 32767); !accelerator) {
+        } else if (auto accelerator = ReadNumber<int>(words[3], -32768, 32767, kSigned);
+                   !accelerator) {
             fault = "'" + std::string(words[3]) + "' is no accelerator from -32768 to 32767";
         } else if (!IsDate(words[4], words[5])) {
             fault = "'" + std::string(words[4]) + " " + std::string(words[5]) +
@@ -109,8 +109,7 @@ BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) 
             fault = "more than " + std::to_string(kBestGamesKept) + " games";
         }
         if (!fault.empty()) {
-            table.problems.push_back(std::string(fileName) + ":" + std::to_string(lineNumber) +
-                                     ": " + fault + "; the line is skipped");
+            table.problems.push_back(lines.Problem(fault + "; the line is skipped"));
             table.keptLines.push_back(std::string(kKeptMark) + std::string(line));
             continue;
         }
@@ -185,32 +184,31 @@ std::set<std::string> NamedRecordings(const BestGamesTable& table) {
 }
 
 bool IsOwnRecordingName(std::string_view name) {
-    // game-20261225-130501.rec (as named before) or game-2026-12-25-130501.rec, then -N.
-    if (!name.starts_with("game-") || !name.ends_with(".rec")) {
+    // brakmor-2027-01-02-103015.rec, or game-20261225-130501.rec as named before; then -N.
+    const bool now = name.starts_with("brakmor-");
+    if ((!now && !name.starts_with("game-")) || !name.ends_with(".rec")) {
         return false;
     }
-    std::string_view stem = name.substr(5, name.size() - 9);
-    std::vector<std::string_view> parts;
-    for (size_t dash = stem.find('-'); dash != std::string_view::npos; dash = stem.find('-')) {
-        parts.push_back(stem.substr(0, dash));
+    std::string_view stem = name.substr(0, name.size() - 4);
+    stem.remove_prefix(now ? 8 : 5);
+    std::vector<size_t> sizes;
+    for (;;) {
+        const size_t dash = std::min(stem.find('-'), stem.size());
+        if (!AllDigits(stem.substr(0, dash))) {
+            return false;
+        }
+        sizes.push_back(dash);
+        if (dash == stem.size()) {
+            break;
+        }
         stem.remove_prefix(dash + 1);
     }
-    parts.push_back(stem);
-    if (!std::all_of(parts.begin(), parts.end(), AllDigits)) {
-        return false;
+    const std::vector<size_t> stamp =
+        now ? std::vector<size_t>{4, 2, 2, 6} : std::vector<size_t>{8, 6};
+    if (sizes.size() == stamp.size() + 1) {
+        sizes.pop_back();  // the number of a name that was taken
     }
-    const auto sizes = [&](std::initializer_list<size_t> wanted) {
-        size_t i = 0;
-        for (const size_t size : wanted) {
-            if (parts[i++].size() != size) {
-                return false;
-            }
-        }
-        return true;
-    };
-    const size_t count = parts.size();
-    return ((count == 2 || count == 3) && sizes({8, 6})) ||
-           ((count == 4 || count == 5) && sizes({4, 2, 2, 6}));
+    return sizes == stamp;
 }
 
 }  // namespace brakmor

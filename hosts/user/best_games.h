@@ -1,10 +1,10 @@
 // The table of the ten best games: for each its points, won or lost, the accelerator, the date
 // and the file name of its recording. Plain text in and out, one game a line, so that a window
-// host keeps it in a file (player_files.h) and a page could keep it anywhere else.
+// host keeps it in a file (through runtime/file_service.h) and a page could keep it anywhere else.
 //
 //   # comment lines
-//   1 10600 won 0 2026-12-25 13:05 game-20261225-130501.rec
-//   2 2300 lost 3 2026-12-24 18:40 game-20261224-184012.rec
+//   1 10600 won 0 2026-12-25 13:05 brakmor-2026-12-25-130501.rec
+//   2 2300 lost 3 2026-12-24 18:40 brakmor-2026-12-24-184012.rec
 //
 // The first number is the place, written for the reader and not trusted on reading: the table
 // is ordered by points, and games with the same points stay in the order of their lines, which
@@ -64,8 +64,9 @@ std::set<std::string> NamedRecordings(const BestGamesTable& table);
 // Whether a file name may be a recording of the table: a plain name, no folder in it, nothing
 // hidden, ending in .rec.
 bool IsBestGameFileName(std::string_view name);
-// Whether the games folder made the name for a recording of its own: game-DATE-TIME.rec, with
-// a number after the time when that name was taken. Only such files are ever swept away.
+// Whether the games folder made the name for a recording of its own: brakmor-DATE-TIME.rec (or
+// game-DATE-TIME.rec, as it named them before), with a number after the time when that name was
+// taken. Only such files are ever swept away.
 bool IsOwnRecordingName(std::string_view name);
 
 }  // namespace brakmor

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/recording_file.h"
+
 namespace brakmor {
 namespace {
 
@@ -187,7 +189,7 @@ std::optional<std::filesystem::path> BestGamesFolder::NewRecording() {
     const HeldLock folderLock = TakeFileLock(lockPath());
     UniqueFiles made;
     if (folderLock.lock) {
-        made = CreateUniqueFiles(*folder_, TimeStampName("game", LocalTimeNow()), {".rec"});
+        made = CreateUniqueFiles(*folder_, TimeStampName("brakmor", LocalTimeNow()), {".rec"});
     }
     if (!folderLock.lock || made.failure) {
         Say((made.failure
@@ -220,7 +222,7 @@ int BestGamesFolder::Keep(BestGamesTable& table, const GameState& game, const st
             return 0;
         }
         UniqueFiles made =
-            CreateUniqueFiles(*folder_, TimeStampName("game", LocalTimeNow()), {".rec"});
+            CreateUniqueFiles(*folder_, TimeStampName("brakmor", LocalTimeNow()), {".rec"});
         std::error_code error;
         if (!made.failure && (error = made.files.front()->Write(bytes.bytes), !error)) {
             error = made.files.front()->Close();
@@ -327,13 +329,8 @@ void RunSession::Say(const std::string& message) const {
 }
 
 bool RunSession::Replay(const std::filesystem::path& path, const std::string& name) {
-    const std::string shown = name.empty() ? PathToUtf8(path) : name;
-    const FileContents file = ReadBoundedFile(path, kMaxRecordingBytes);
     try {
-        if (!file.read()) {
-            throw RecordingError(ReadProblem(PathFromUtf8(shown), file, "a recording"));
-        }
-        replay_ = ParseRecording(file.bytes, shown);
+        replay_ = ReadRecordingFile(PathToUtf8(path), name);
     } catch (const RecordingError& error) {
         Say(error.what());
         return false;

@@ -1,6 +1,6 @@
 // The player's settings: what the window host keeps from one run to the next, in one small text
 // file a person can read and edit. The text is parsed and written here, plainly, without any
-// file or window system; player_files.h reads and replaces the file itself.
+// file or window system; the file service (runtime/file_service.h) reads and replaces the file.
 //
 // The file is "key = value" lines. Each setting is written under a comment naming its values;
 // the player's own comment lines, and lines the reader could not use, are kept (the latter as

@@ -28,7 +28,7 @@
 #include "hosts/user/session.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
-#include "runtime/decimal_number.h"
+#include "runtime/text_fields.h"
 
 namespace {
 
@@ -49,18 +49,18 @@ TestOptions ParseOptions(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name = argv[i];
         const std::string_view value = argv[i + 1];
-        uint32_t seed = 0;
-        int32_t tick = 0;
-        if (name == "seed" && ParseDecimal(value, seed)) {
-            options.seed = seed;
+        const auto seed = ReadNumber<uint32_t>(value);
+        const auto tick = ReadNumber<int32_t>(value, 1, INT32_MAX);
+        if (name == "seed" && seed) {
+            options.seed = *seed;
         } else if (name == "keys") {
             try {
                 options.keys = ParseKeyScript(value);
             } catch (const RecordingError& error) {
                 std::fprintf(stderr, "brakmor: ignoring the keys: %s\n", error.what());
             }
-        } else if (name == "ticks" && ParseDecimal(value, tick) && tick > 0) {
-            options.lastTick = tick;
+        } else if (name == "ticks" && tick) {
+            options.lastTick = *tick;
         } else if (name == "sound") {
             options.keepSound = value == "1";
         } else if (name == "record") {

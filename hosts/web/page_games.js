@@ -108,10 +108,15 @@
 
     function two(n) { return (n < 10 ? '0' : '') + n; }
 
-    function fileName() {
-        var now = new Date();
+    // brakmor-YYYY-MM-DD-HHMMSS, the one form of the names the desktop gives its files.
+    function timeStampName(now) {
         return 'brakmor-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
-            two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) + '.rec';
+            two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) +
+            two(now.getSeconds());
+    }
+
+    function fileName() {
+        return timeStampName(new Date()) + '.rec';
     }
 
     // "Nochmal spielen" after a replay plays a new game, and the address no longer holds the
@@ -217,8 +222,7 @@
 
     // A name of its own for the game's recording, as the desktop names its files.
     function recordingName(now) {
-        var stem = 'game-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) +
-            '-' + two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
+        var stem = timeStampName(now);
         for (var attempt = 1; ; attempt++) {
             var name = stem + (attempt === 1 ? '' : '-' + attempt) + '.rec';
             if (stored(kRecordingPrefix + name) === null) return name;

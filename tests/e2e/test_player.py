@@ -388,7 +388,7 @@ class BestGamesTest(harness.ProgramTestCase):
         sys.stderr.write(f"\n--scores:\n{out}{err}")
         self.assertEqual(status, 0)
         self.assertRegex(out, r"\n    1  %6d  lost              0  \d{4}-\d\d-\d\d \d\d:\d\d  "
-                              r"\S+/games/game-\d{4}-\d\d-\d\d-\d{6}\.rec\n$" % state["score"])
+                              r"\S+/games/brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n$" % state["score"])
         replay = self.start_program(args=["--replay-best", "1", "--state"])
         replay.wait_for_picture(looks_like_game_screen, "the replayed game")
         replay.wait_for_picture(shows_text_screen, "the replay's result")
@@ -414,7 +414,7 @@ class BestGamesTest(harness.ProgramTestCase):
         sys.stderr.write(f"\nthe table after the eleventh game:\n{table}")
         # Below every old game it does not beat, ties included.
         place = 1 + sum(1 for line in lines if int(line.split()[1]) >= state["score"])
-        self.assertRegex(table, r"\n%d %d lost 0 [-\d]+ [:\d]+ game-\d{4}-\d\d-\d\d-\d{6}\.rec\n"
+        self.assertRegex(table, r"\n%d %d lost 0 [-\d]+ [:\d]+ brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n"
                                 % (place, state["score"]))
 
         # One more given up at once: no points, so out; nothing of it stays.

@@ -792,7 +792,7 @@ class Shared(PageTest):
 # A line of the desktop's best games' table: place, points, won or lost, accelerator, date and
 # time, recording.
 BEST_GAME_LINE = re.compile(
-    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) (game-[0-9-]+\.rec)$")
+    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) ((?:brakmor|game)-[0-9-]+\.rec)$")
 
 
 class BestGames(PageTest):
