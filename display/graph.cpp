@@ -1,12 +1,9 @@
 // The graphics surface's operations over video memory.
 #include "display/graph.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -16,6 +13,7 @@
 #include "display/driver_file.h"
 #include "display/font.h"
 #include "display/image_block.h"
+#include "runtime/file_service.h"
 
 namespace brakmor {
 
@@ -60,25 +58,10 @@ void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
         fileName += '/';
     }
     fileName += kDriverFileName;
-    // Opened without waiting and only as a regular file: a pipe in its place is no driver.
-    std::vector<uint8_t> bytes;
-    if (const RegularFile file = OpenRegularFile(fileName.c_str()); file.fd >= 0) {
-        // Read at most one byte more than a driver holds: enough to tell a wrong size.
-        bytes.resize(kDriverFileSize + 1);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(file.fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
-        bytes.resize(done);
-        ::close(file.fd);
-    }
+    // Only a regular file of a driver's size is read: a pipe in its place is no driver, and a
+    // larger file is none either.
+    const FileContents file = ReadBoundedFile(PathFromUtf8(fileName), kDriverFileSize);
+    const std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     const auto palette = DecodeDriverFile(bytes);
     if (!palette) {
         driver = kGraphicsError;

@@ -1,9 +1,11 @@
-// Pictures as PNG files: 8-bit RGB, written with libpng's simplified interface. Shared by the
-// build's icon, the runner's screen pictures and the window's screenshot key. Not part of the
-// game core's display library: the browser build has no libpng.
+// Pictures as PNG files: 8-bit RGB (or RGBA), made with libpng's simplified interface and
+// written through the file service. Shared by the build's icons, the runner's screen pictures
+// and the window's screenshot key. Not part of the game core's display library: the browser
+// build has no libpng.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -11,12 +13,18 @@
 
 namespace brakmor {
 
-// Writes `pixels` (width x height, row by row) as a PNG to an open file, or to the file at
-// `path`. A regular file there (or the one a link there names) is replaced only once the new
-// picture is whole, through a file beside it; anything else there (a device, a pipe) is written
-// in place. On failure returns false and says why in `error`; nothing at `path` is removed.
-bool WritePng(std::FILE* file, int width, int height, std::span<const Rgb> pixels,
-              std::string& error);
+// The bytes of a PNG file of `pixels` (width x height, row by row), or nothing with the reason
+// in `error`.
+std::optional<std::string> EncodePng(int width, int height, std::span<const Rgb> pixels,
+                                     std::string& error);
+// The same from red, green, blue and alpha bytes, four a pixel.
+std::optional<std::string> EncodePngWithAlpha(int width, int height, std::span<const uint8_t> rgba,
+                                              std::string& error);
+
+// Writes the picture to the file at `path`: a whole replace (ReplaceWholeFile), so a file there,
+// or the one a link there names, is replaced only once the new picture is whole; a device or a
+// pipe there is written in place. The folder must be there. On failure returns false and says
+// why in `error`; nothing at `path` is removed.
 bool WritePng(const std::string& path, int width, int height, std::span<const Rgb> pixels,
               std::string& error);
 

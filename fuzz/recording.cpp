@@ -11,6 +11,7 @@
 
 #include "display/crt.h"
 #include "fuzz/fuzz_support.h"
+#include "runtime/text_fields.h"
 
 namespace brakmor::fuzz {
 namespace {
@@ -80,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t colon = message.find(": ", prefix.size());
         FUZZ_CHECK(colon != std::string_view::npos && colon + 2 < message.size());
         const std::string_view digits = message.substr(prefix.size(), colon - prefix.size());
-        FUZZ_CHECK(!digits.empty() && digits.find_first_not_of("0123456789") == digits.npos);
-        const int line = std::stoi(std::string(digits));
-        FUZZ_CHECK(line >= 1 && line <= fuzz::CountLines(text) + 1);
+        const auto line = ReadNumber<int>(digits);
+        FUZZ_CHECK(line && *line >= 1 && *line <= fuzz::CountLines(text) + 1);
+        // A bad line is quoted by its first 80 bytes at most, however long the line.
+        FUZZ_CHECK(message.size() < 1024);
     }
     return 0;
 }

@@ -1,12 +1,9 @@
-// The closing sequence, the error stop and the checked file services.
+// The closing sequence, the error stop and the checked data files.
 #include "runtime/runtime.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 
 namespace brakmor {
@@ -69,77 +66,41 @@ void Runtime::Close(const ProgramEnd& end) {
     }
 }
 
-int RunErrorFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return kFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return kPathNotFound;
-        case EMFILE:
-        case ENFILE:
-            return kTooManyOpenFiles;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return kAccessDenied;
-        case ENOMEM:
-            return kOutOfMemory;
-        default:
-            // Anything else the system reports while reading is a failed read.
-            return kDiskReadError;
-    }
-}
-
-RegularFile OpenRegularFile(const char* path) {
-    RegularFile file;
-    int fd = -1;
-    do {
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        file.error = errno;
-        return file;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        file.error = errno;
-        ::close(fd);
-        return file;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        file.isFolder = S_ISDIR(info.st_mode);
-        ::close(fd);
-        return file;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        file.error = errno;
-        ::close(fd);
-        return file;
-    }
-    file.fd = fd;
-    return file;
+int RunErrorFromSystem(const std::error_code& error) {
+    using std::errc;
+    const auto is = [&error](std::initializer_list<errc> conditions) {
+        return std::any_of(conditions.begin(), conditions.end(),
+                           [&error](errc condition) { return error == condition; });
+    };
+    if (is({errc::no_such_file_or_directory}))
+        return kFileNotFound;
+    if (is({errc::not_a_directory, errc::filename_too_long, errc::too_many_symbolic_link_levels}))
+        return kPathNotFound;
+    if (is({errc::too_many_files_open, errc::too_many_files_open_in_system}))
+        return kTooManyOpenFiles;
+    if (is({errc::permission_denied, errc::operation_not_permitted, errc::is_a_directory,
+            errc::read_only_file_system}))
+        return kAccessDenied;
+    if (is({errc::not_enough_memory}))
+        return kOutOfMemory;
+    // Anything else the system reports while reading is a failed read.
+    return kDiskReadError;
 }
 
 InputFile::InputFile(Runtime& runtime, std::string name, std::string operation)
     : runtime_(runtime), name_(std::move(name)), operation_(std::move(operation)) {
-    const RegularFile file = OpenRegularFile(name_.c_str());
-    if (file.fd < 0) {
+    OpenedFile opened = OpenRegularFile(PathFromUtf8(name_));
+    if (!opened.file) {
         // A folder, a pipe and a device are refused alike: none of them is a data file.
-        runtime_.RunError(file.error != 0 ? RunErrorFromErrno(file.error) : kAccessDenied,
+        const bool refused =
+            opened.outcome == OpenOutcome::kFolder || opened.outcome == OpenOutcome::kNotRegular;
+        runtime_.RunError(refused ? kAccessDenied : RunErrorFromSystem(opened.error),
                           Location("opening"));
     }
-    fd_ = file.fd;
+    file_ = std::move(opened.file);
 }
 
-InputFile::~InputFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+InputFile::~InputFile() = default;
 
 std::string InputFile::Location(std::string_view step) const {
     std::string location = operation_;
@@ -151,45 +112,31 @@ std::string InputFile::Location(std::string_view step) const {
 }
 
 int64_t InputFile::Size() {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        const int error = errno;  // before Location, which allocates
-        runtime_.RunError(RunErrorFromErrno(error), Location("sizing"));
-    }
-    return static_cast<int64_t>(info.st_size);
+    std::uintmax_t size = 0;
+    if (const std::error_code error = file_->Size(size))
+        runtime_.RunError(RunErrorFromSystem(error), Location("sizing"));
+    return static_cast<int64_t>(size);
 }
 
 void InputFile::ReadFromStart(uint8_t* destination, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t got =
-            ::pread(fd_, destination + done, count - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            runtime_.RunError(RunErrorFromErrno(error), Location("reading"));
-        }
-        if (got == 0) {
+        size_t got = 0;
+        if (const std::error_code error =
+                file_->ReadAt(done, destination + done, count - done, got))
+            runtime_.RunError(RunErrorFromSystem(error), Location("reading"));
+        if (got == 0)
             runtime_.RunError(kDiskReadError, Location("reading"));
-        }
-        done += static_cast<size_t>(got);
+        done += got;
     }
 }
 
 void InputFile::Close() {
-    if (fd_ < 0) {
+    if (!file_)
         return;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        if (error != EINTR) {
-            runtime_.RunError(RunErrorFromErrno(error), Location("closing"));
-        }
-    }
+    const std::unique_ptr<FileReader> file = std::move(file_);
+    if (const std::error_code error = file->Close())
+        runtime_.RunError(RunErrorFromSystem(error), Location("closing"));
 }
 
 std::vector<uint8_t> AllocateBlock(Runtime& runtime, size_t size, std::string_view location) {

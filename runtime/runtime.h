@@ -1,4 +1,4 @@
-// The run-time: the exit chain, the one way every end of the program goes, and file services.
+// The run-time: the exit chain, the one way every end of the program goes, and the data files.
 //
 // Every end (normal end, graphics error, Ctrl+Break, error stop) throws ProgramEnd up to
 // Runtime::Run, which runs the closing sequence and returns the exit status. No code calls
@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "runtime/file_service.h"
 #include "runtime/host.h"
 
 namespace brakmor {
@@ -93,20 +96,11 @@ private:
 
     std::string name_;
     std::string operation_;
-    int fd_ = -1;
+    std::unique_ptr<FileReader> file_;
 };
 
-// Maps a system error number to a run-time error code.
-int RunErrorFromErrno(int error);
-
-// A file opened for reading only if it is a regular file. The open never waits (a pipe with no
-// writer would hold it for ever), and a folder, a pipe or a device is closed again at once.
-struct RegularFile {
-    int fd = -1;            // the open file, in blocking mode, or -1
-    int error = 0;          // with fd -1: the system's error number, or 0 for no regular file
-    bool isFolder = false;  // with fd -1 and error 0: a folder rather than a pipe or device
-};
-RegularFile OpenRegularFile(const char* path);
+// The run-time error code of what the system said.
+int RunErrorFromSystem(const std::error_code& error);
 
 // Allocates a block of `size` bytes, or stops with error 203.
 std::vector<uint8_t> AllocateBlock(Runtime& runtime, size_t size, std::string_view location);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "test_support.h"
 
@@ -84,6 +85,11 @@ TEST(RecordingFormat, ABadFileIsNamedWithItsLineAndWhatIsWrong) {
          "game.rec:5: '\\x1B[2J' is not a key name or one character"},
         {"a tick that is no UTF-8", kHeader + "\xC3(:d\n",
          "game.rec:5: '\\xC3(:d' has no tick number of 1 or more"},
+        // A damaged key line is quoted by its first 80 bytes only, however long it is.
+        {"a key line of 15 MB", kHeader + "5:" + std::string(15'000'000, 'x') + "\n",
+         "game.rec:5: '" + std::string(80, 'x') + "'... is not a key name or one character"},
+        {"a long line without a colon", kHeader + std::string(100, '7') + "\n",
+         "game.rec:5: '" + std::string(80, '7') + "'... is not TICK:KEY"},
         {"a scan code beyond a byte", kHeader + "5:ext:256\n",
          "game.rec:5: '5:ext:256' needs a scan code 0 to 255"},
         {"ticks going back", kHeader + "9:d\n5:a\n",

@@ -124,7 +124,8 @@ TEST(ErrnoMapping, SystemErrorsBecomeRunErrorCodes) {
         {EPERM, 5},  {EISDIR, 5},  {ENOMEM, 203}, {EIO, 100},
     };
     for (const auto& [error, code] : cases) {
-        EXPECT_EQ(RunErrorFromErrno(error), code) << "errno " << error;
+        EXPECT_EQ(RunErrorFromSystem(std::error_code(error, std::generic_category())), code)
+            << "errno " << error;
     }
 }
 

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "runtime/file_service.h"
 #include "test_support.h"
 
 namespace brakmor {
@@ -54,9 +53,7 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 }
 
 TEST(ScreenshotFolder, IsBrakmorInThePicturesFolderElseInPicturesAtHome) {
-    const passwd* user = getpwuid(getuid());
-    ASSERT_NE(user, nullptr);
-    const fs::path fromUserDatabase = fs::path(user->pw_dir) / "Pictures" / "Brakmor";
+    const fs::path fromUserDatabase = "/account/Pictures/Brakmor";
     struct Case {
         const char* what;
         const char* picturesDir;
@@ -73,7 +70,15 @@ TEST(ScreenshotFolder, IsBrakmorInThePicturesFolderElseInPicturesAtHome) {
         {"empty HOME: the same", nullptr, "", fromUserDatabase},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScreenshotFolder(c.picturesDir, c.home), c.expected) << c.what;
+        const Environment environment = [&c](const char* name) -> std::optional<std::string> {
+            const char* value = std::string_view(name) == "HOME"               ? c.home
+                                : std::string_view(name) == "XDG_PICTURES_DIR" ? c.picturesDir
+                                                                               : nullptr;
+            return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        };
+        EXPECT_EQ(ScreenshotFolderPath(environment, [] { return fs::path("/account"); }),
+                  c.expected)
+            << c.what;
     }
 }
 

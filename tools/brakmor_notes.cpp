@@ -16,6 +16,7 @@
 #include "hosts/offline/render_host.h"
 #include "hosts/support/command_line.h"
 #include "music/music_player.h"
+#include "runtime/file_service.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -130,6 +131,14 @@ int main(int argc, char** argv) {
         if (output.empty() && !trace) {
             throw CLI::ValidationError("-o", "give -o FILE.wav, --trace or both");
         }
+    } catch (const CLI::Success& done) {  // --help, --version
+        app.exit(done);
+        // The help is an output too: one that never got there is no success.
+        if (FlushStandardOutput()) {
+            std::cerr << "brakmor-notes: cannot write to the standard output\n";
+            return 1;
+        }
+        return 0;
     } catch (const CLI::ParseError& error) {
         return app.exit(error);
     }

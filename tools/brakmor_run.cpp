@@ -17,17 +17,15 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
 #include "hosts/support/command_line.h"
+#include "hosts/support/number_option.h"
+#include "hosts/user/session.h"
 #include "runtime/cp437.h"
-#include "runtime/decimal_number.h"
+#include "runtime/text_fields.h"
 #include "tools/golden.h"
 
 namespace {
 
 using namespace brakmor;
-
-// The status of a run whose game ended with 0 but whose output (the recording, a picture, the
-// standard output, a golden file) could not be written; also that of every refusal before it.
-constexpr int kOutputFailedStatus = 2;
 
 }  // namespace
 
@@ -56,7 +54,8 @@ int main(int argc, char** argv) {
                                         "The line typed at the accelerator prompt; \\t types a Tab")
                              ->capture_default_str();
     auto* seedOption =
-        app.add_option("--seed", seed, "The random seed, instead of one from the time of day");
+        app.add_option("--seed", seed, "The random seed, instead of one from the time of day")
+            ->check(WholeNumberOption<uint32_t>(0, UINT32_MAX));
     auto* keysOption = app.add_option(
         "--keys", keyScript,
         "Keys by tick, e.g. '120:d 300:Enter 900:Esc'; names Enter, Esc, Backspace, Tab, Space, "
@@ -71,14 +70,8 @@ int main(int argc, char** argv) {
     app.add_option("--record", recordPath, "Write a recording of the game to FILE")
         ->option_text("FILE");
     app.add_option("--ticks", lastTick, "Stop after this tick instead of playing to the end")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                int32_t tick = 0;
-                return CLI::detail::lexical_cast(text, tick) && tick >= 1
-                           ? std::string()
-                           : "'" + text + "' is not a tick number of 1 or more";
-            },
-            "TICK"));
+        ->check(WholeNumberOption<int32_t>(1, INT32_MAX, "a tick number of 1 or more"))
+        ->type_name("TICK");
     app.add_flag("--state", printState, "Print the final GameState as one JSON object");
     app.add_flag(
         "--trace-state", traceState,
@@ -111,42 +104,41 @@ int main(int argc, char** argv) {
         run.AddKeys(ParseKeyScript(keyScript));
         for (const std::string& request : pngRequests) {
             const size_t colon = request.find(':');
-            int32_t tick = 0;
             // The whole TICK must be a number: "40x:shot.png" is no tick 40.
-            if (colon == std::string::npos || colon + 1 >= request.size() ||
-                !ParseDecimal(std::string_view(request).substr(0, colon), tick) || tick < 1) {
+            const auto tick = colon == std::string::npos
+                                  ? NumberField<int32_t>{}
+                                  : ReadNumber<int32_t>(request.substr(0, colon), 1, INT32_MAX);
+            if (!tick || colon + 1 >= request.size()) {
                 throw CLI::ValidationError("--png", "'" + request + "' is not TICK:FILE");
             }
-            pictures[tick].push_back(std::filesystem::absolute(request.substr(colon + 1)).string());
+            pictures[*tick].push_back(
+                std::filesystem::absolute(request.substr(colon + 1)).string());
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));
+    } catch (const CLI::Success& done) {  // --help, --version
+        app.exit(done);
+        if (FlushStandardOutput()) {
+            std::cerr << "brakmor-run: cannot write to the standard output\n";
+            return kOutputFailed;
+        }
+        return 0;
     } catch (const CLI::ParseError& error) {
         return app.exit(error);
     }
 
     // Both files are named from the folder the runner was started in.
-    std::optional<Recording> replay;
-    if (!replayPath.empty()) {
-        try {
-            replay = ReadRecordingFile(replayPath);
-        } catch (const RecordingError& error) {
-            std::cerr << "brakmor-run: " << error.what() << "\n";
-            return 2;
-        }
-        run.replay = &*replay;
-        // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
-        run.ticksPerSecond = replay->ticksPerSecond;
+    RunSession session("brakmor-run");
+    if ((!replayPath.empty() && !session.Replay(replayPath)) ||
+        (!recordPath.empty() && !session.Record(recordPath))) {
+        return kRunRefused;
     }
-    std::optional<RecordingWriter> recorder;
-    if (!recordPath.empty()) {
-        if (const auto problem = RecordingPathProblem(recordPath)) {
-            std::cerr << "brakmor-run: cannot write the recording " << recordPath << ": "
-                      << *problem << "\n";
-            return 2;
-        }
-        run.recorder = &recorder.emplace(recordPath);  // named before the runner changes folder
-    }
+    const Recording* replay = session.replay();
+    run.replay = replay;
+    run.recorder = session.options().recorder;
+    // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
+    session.SetPace(std::nullopt);
+    run.ticksPerSecond = session.options().ticksPerSecond;
     std::optional<GoldenCheck> golden;
     if (!goldenPath.empty()) {
         golden.emplace(std::filesystem::absolute(goldenPath), writeGolden,
@@ -194,14 +186,6 @@ int main(int argc, char** argv) {
 
     std::cout << host.stdoutText();
     std::cerr << host.stderrText();
-    if (recorder && !recorder->begun()) {
-        std::cerr << "brakmor-run: nothing recorded to " << recordPath
-                  << ": the game ended before its first tick, and the path is as it was\n";
-    } else if (recorder && recorder->failed()) {
-        std::cerr << "brakmor-run: writing the recording " << recordPath
-                  << " failed: " << recorder->failure() << "\n";
-        outputFailed = true;
-    }
     if (printState)
         std::cout << GameStateJson(machine->game) << "\n";
     if (printScreen)
@@ -213,14 +197,13 @@ int main(int argc, char** argv) {
                       << "\n";
         }
     }
-    int result = golden ? golden->Finish(*machine, host, status, run.ticksPlayed) : status;
-    std::cout.flush();
-    if (!std::cout) {
+    const int result = golden ? golden->Finish(*machine, host, status, run.ticksPlayed) : status;
+    if (FlushStandardOutput()) {
         std::cerr << "brakmor-run: cannot write to the standard output\n";
         outputFailed = true;
     }
     // A run that went well but lost what it was to write ends with the runner's own status.
-    if (outputFailed && result == 0)
-        result = kOutputFailedStatus;
-    return result;
+    if (outputFailed)
+        session.OutputFailed();
+    return session.Finish(result);
 }

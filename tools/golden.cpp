@@ -2,9 +2,8 @@
 #include "tools/golden.h"
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <span>
 #include <sstream>
@@ -17,6 +16,8 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/support/screen_text.h"
 #include "runtime/cp437.h"
+#include "runtime/file_service.h"
+#include "runtime/text_fields.h"
 
 namespace brakmor {
 namespace {
@@ -33,14 +34,6 @@ std::string DivisorText(uint16_t divisor) {
 
 std::string ChangeText(const GoldenSpeakerChange& change) {
     return DivisorText(change.divisor) + " at " + std::to_string(change.micros) + " µs";
-}
-
-template <typename Number>
-bool ParseWhole(std::string_view text, Number& value, int base = 10) {
-    if (text.empty() || text.front() == '+')
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc() && end == text.data() + text.size();
 }
 
 // The next blank-separated word of `rest`, taken off its front.
@@ -150,7 +143,7 @@ void CompareSpeaker(const Golden& stored, const Golden& now, std::vector<std::st
 
 class Parser {
 public:
-    Parser(std::string_view text, std::string_view file) : text_(text), file_(file) {}
+    Parser(std::string_view text, std::string_view file) : lines_(text, file), file_(file) {}
 
     Golden Parse() {
         Golden golden;
@@ -162,21 +155,21 @@ public:
             std::string_view rest = line;
             const std::string_view kind = Word(rest);
             if (!versionSeen) {
-                int version = 0;
-                if (kind != "golden" || !ParseWhole(rest, version) || version < 1)
+                const auto version = ReadNumber<int>(rest, 1, INT_MAX);
+                if (kind != "golden" || !version)
                     Fail("not a golden file: its first line must be \"golden " +
                          std::to_string(kGoldenVersion) + "\"");
-                if (version > kGoldenVersion)
-                    Fail("a golden file of version " + std::to_string(version) +
+                if (*version > kGoldenVersion)
+                    Fail("a golden file of version " + std::to_string(*version) +
                          ", newer than this one reads");
                 versionSeen = true;
             } else if (kind == "status") {
-                ReadNumber(rest, golden.status, "an exit status");
+                Number(rest, golden.status, "an exit status");
             } else if (kind == "ticks") {
-                ReadNumber(rest, golden.lastTick, "a tick count");
+                Number(rest, golden.lastTick, "a tick count");
             } else if (kind == "screen") {
                 GoldenScreen screen;
-                ReadNumber(Word(rest), screen.tick, "a tick");
+                Number(Word(rest), screen.tick, "a tick");
                 Digest(rest, screen.digest);
                 if (!golden.screens.empty() && screen.tick <= golden.screens.back().tick)
                     Fail("the screen ticks must grow from line to line");
@@ -187,15 +180,15 @@ public:
                 Digest(rest, golden.resultDigest);
             } else if (kind == "result") {
                 GoldenResultRow row;
-                ReadNumber(Word(rest), row.row, "a row");
+                Number(Word(rest), row.row, "a row");
                 row.text = std::string(rest);
                 golden.result.push_back(std::move(row));
             } else if (kind == "speaker") {
                 GoldenSpeakerChange change;
-                ReadNumber(Word(rest), change.tick, "a tick");
-                ReadNumber(Word(rest), change.micros, "a time in µs");
+                Number(Word(rest), change.tick, "a tick");
+                Number(Word(rest), change.micros, "a time in µs");
                 if (rest != "off") {
-                    ReadNumber(rest, change.divisor, "a divisor or off");
+                    Number(rest, change.divisor, "a divisor or off");
                     if (change.divisor == 0)
                         Fail("expected a divisor or off");
                 }
@@ -211,35 +204,29 @@ public:
     }
 
 private:
-    bool Next(std::string_view& line) {
-        if (position_ >= text_.size())
-            return false;
-        ++lineNumber_;
-        const size_t end = std::min(text_.find('\n', position_), text_.size());
-        line = text_.substr(position_, end - position_);
-        position_ = end + 1;
-        return true;
-    }
+    bool Next(std::string_view& line) { return lines_.Next(line); }
 
     [[noreturn]] void Fail(const std::string& what) const {
-        throw GoldenError(std::string(file_) + ":" + std::to_string(lineNumber_) + ": " + what);
+        throw GoldenError(lines_.Problem(what));
     }
 
     template <typename Value>
-    void ReadNumber(std::string_view text, Value& value, const char* what) const {
-        if (!ParseWhole(text, value))
-            Fail(std::string("expected ") + what + ", not \"" + std::string(text) + "\"");
+    void Number(std::string_view text, Value& value, const char* what) const {
+        const NumberField<Value> field = ReadNumber<Value>(text, {.sign = true});
+        if (!field)
+            Fail(std::string("expected ") + what + ", not " + Quoted(text));
+        value = *field;
     }
 
     void Digest(std::string_view text, uint64_t& value) const {
-        if (text.size() != 16 || !ParseWhole(text, value, 16))
-            Fail("expected a digest of 16 hexadecimal digits, not \"" + std::string(text) + "\"");
+        const NumberField<uint64_t> field = ReadNumber<uint64_t>(text, {.base = 16});
+        if (text.size() != 16 || !field)
+            Fail("expected a digest of 16 hexadecimal digits, not " + Quoted(text));
+        value = *field;
     }
 
-    std::string_view text_;
+    LineReader lines_;
     std::string_view file_;
-    size_t position_ = 0;
-    int lineNumber_ = 0;
 };
 
 }  // namespace
@@ -342,24 +329,20 @@ GoldenCheck::GoldenCheck(std::filesystem::path file, bool write, std::filesystem
       pictures_(std::move(pictures)) {}
 
 bool GoldenCheck::Load(std::optional<int32_t> knownLastTick) {
-    std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file_, ignored))) {
-        // The checks of a recording: a regular file of a bounded size, or nothing is read.
-        std::string text;
+    // The checks of a recording: a regular file of a bounded size, or nothing is read.
+    const FileContents file = ReadBoundedFile(file_, kMaxGoldenBytes);
+    if (file.read()) {
         try {
-            text = ReadBoundedFile(file_.string(), kMaxGoldenBytes, "a golden file");
-        } catch (const RecordingError& error) {
-            std::cerr << "brakmor-run: " << error.what() << "\n";
-            return false;
-        }
-        try {
-            stored_ = ParseGolden(text, file_.string());
+            stored_ = ParseGolden(file.bytes, file_.string());
         } catch (const GoldenError& error) {
             if (!write_) {
                 std::cerr << "brakmor-run: " << error.what() << "\n";
                 return false;
             }
         }
+    } else if (!file.missing()) {
+        std::cerr << "brakmor-run: " << ReadProblem(file_, file, "a golden file") << "\n";
+        return false;
     } else if (!write_) {
         std::cerr << "brakmor-run: there is no golden file " << file_.string()
                   << "; write it with: " << kRefresh << "\n";
@@ -430,8 +413,7 @@ void GoldenCheck::LabelSpeakerChanges(const HeadlessHost& host, int32_t tick) {
 void GoldenCheck::SavePicture(const Video& video, const std::string& what) {
     if (pictures_.empty())
         return;
-    std::error_code ignored;
-    std::filesystem::create_directories(pictures_, ignored);
+    MakeFolders(pictures_);  // a folder that cannot be made fails the picture's write below
     const std::string path = (pictures_ / (game_ + "-" + what + ".png")).string();
     std::string error;
     if (WriteScreenPng(video, path, error))
@@ -444,11 +426,9 @@ int GoldenCheck::Write() {
     const std::string comment =
         "Golden replay of " + game_ + ".rec, written by " + kRefresh +
         ".\nThe screen lines' ticks may be changed by hand; a refresh keeps them.";
-    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-    out << FormatGolden(now_, comment);
-    out.close();
-    if (!out) {
-        std::cerr << "brakmor-run: cannot write " << file_.string() << "\n";
+    if (const auto failure = ReplaceWholeFile(file_, FormatGolden(now_, comment))) {
+        std::cerr << "brakmor-run: cannot write " << file_.string() << ": " << failure->reason()
+                  << "\n";
         return 2;
     }
     std::cerr << "brakmor-run: wrote " << file_.string() << "\n";

@@ -1,19 +1,20 @@
 // Brakmor for players: opens the game window on the SDL host, builds the machine on it and runs
-// the program; its exit status is the program's. --help prints the options and the controls
-// and ends with 0. Options record a game or play one back; a recording that cannot be read or
-// written is reported before the window opens, and so is a pace it cannot use; both end with 2.
-// Every other argument is ignored. The window opens as the player's settings file says, and
-// every finished game is kept in the recordings of the best games when it makes their table
-// (session.h); --scores prints that table, --replay-best N plays one of its games.
+// the program; its exit status is the program's. At the end the window stays and offers another
+// game (hosts/support/end_screen.h), unless --exit-at-end or a replay ends with the game. --help
+// prints the options and the controls and ends with 0, --version the version. Options record a game
+// or play one back; a recording that cannot be read or written is reported before the window opens,
+// and so is a pace it cannot use; both end with 2. Every other argument is ignored. The window
+// opens as the player's settings file says, and every finished game is kept in the recordings of
+// the best games when it makes their table (session.h); --scores prints that table, --replay-best N
+// plays one of its games.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +22,14 @@
 #include "game/machine.h"
 #include "game/program.h"
 #include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/support/command_line.h"
+#include "hosts/support/number_option.h"
 #include "hosts/user/end_report.h"
-#include "hosts/user/player_files.h"
 #include "hosts/user/session.h"
+#include "runtime/file_service.h"
 
 namespace {
 
@@ -70,20 +73,26 @@ constexpr const char* kControls =
     "~/.local/share/brakmor/games).\n";
 
 constexpr int kUsageError = 2;
-// The game ended with 0, but an output asked for (its recording, --state) could not be written.
-constexpr int kOutputFailed = 2;
 
-// A whole number of ticks per second within the bounds, or why not.
-std::string CheckTicksPerSecond(const std::string& text) {
-    int64_t value = 0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (fault == std::errc() && end == text.data() + text.size() &&
-        value >= brakmor::kMinTicksPerSecond && value <= brakmor::kMaxTicksPerSecond) {
-        return {};
+// The end of a run that only prints (the help, the table): 0 if all of it got to the standard
+// output, else said, and 2.
+int Printed() {
+    if (brakmor::FlushStandardOutput()) {
+        std::fprintf(stderr, "brakmor: cannot write to the standard output\n");
+        return 2;
     }
-    return "'" + text + "' is not a whole number from " +
-           std::to_string(brakmor::kMinTicksPerSecond) + " to " +
-           std::to_string(brakmor::kMaxTicksPerSecond);
+    return 0;
+}
+
+// --scores: the table, or why it cannot be read (not an empty table: the games are there).
+int PrintScores(const brakmor::BestGamesFolder& bestGames) {
+    bool unreadable = false;
+    const brakmor::BestGamesTable table = bestGames.Load(&unreadable);
+    if (unreadable) {
+        return 2;
+    }
+    std::fputs(brakmor::ScoresText(table, bestGames.folder()).c_str(), stdout);
+    return Printed();
 }
 
 // The game's end told beyond its own report: under it, on standard error, the German line that
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
                    "recording's seed line holds) instead of one from the time of day, in every "
                    "game of the window. Not with --replay")
         ->type_name("N")
+        ->check(brakmor::WholeNumberOption<uint32_t>(0, UINT32_MAX))
         ->excludes("--replay");
     bool exitAtEnd = false;
     app.add_flag("--exit-at-end", exitAtEnd,
@@ -141,19 +151,20 @@ int main(int argc, char** argv) {
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
                  "with its replay");
-    brakmor::RunOptions options;
-    app.add_option("--ticks-per-second", options.ticksPerSecond,
+    int64_t ticksPerSecond = brakmor::kTicksPerSecond;
+    app.add_option("--ticks-per-second", ticksPerSecond,
                    "The game's pace, " + std::to_string(brakmor::kMinTicksPerSecond) + " to " +
                        std::to_string(brakmor::kMaxTicksPerSecond) +
                        " ticks a second; twice the display's refresh rate (120 on a 60 Hz "
                        "screen) moves everything evenly, and the whole game, clock included, "
                        "runs faster or slower with it")
         ->capture_default_str()
-        ->check(CLI::Validator(CheckTicksPerSecond, ""))
+        ->check(
+            brakmor::WholeNumberOption(brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond))
         ->type_name("N");
     std::optional<int> volume;
     app.add_option("--volume", volume, "The speaker's volume for this run, 0 to 100 per cent")
-        ->check(CLI::Range(0, 100))
+        ->check(brakmor::WholeNumberOption(0, 100))
         ->type_name("N");
     bool mute = false;
     app.add_flag("--mute", mute, "Start with the sound off (F11 turns it on)");
@@ -164,7 +175,7 @@ int main(int argc, char** argv) {
     app.add_option("--replay-best", replayBest,
                    "Play back the N-th game of the best games' table (1 is the best, up to 10), "
                    "then end. Not with --record, --replay or --scores")
-        ->check(CLI::Range(1, static_cast<int>(brakmor::kBestGamesKept)))
+        ->check(brakmor::WholeNumberOption(1, static_cast<int>(brakmor::kBestGamesKept)))
         ->type_name("N")
         ->excludes(scoresOption)
         ->excludes("--replay")
@@ -172,7 +183,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {  // --help, --version
-        return app.exit(done);
+        app.exit(done);
+        return Printed();
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "brakmor: %s\nRun brakmor --help for the options.\n", error.what());
         return kUsageError;
@@ -183,7 +195,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
                      extra.c_str());
     }
-    options.seed = seed;
     const brakmor::Environment environment = brakmor::ProcessEnvironment();
     brakmor::BestGamesFolder bestGames(brakmor::GamesFolderPath(environment));
     if (printScores || replayBest) {
@@ -191,41 +202,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brakmor: no home folder (HOME) to keep the best games in\n");
             return 2;
         }
-        const brakmor::BestGamesTable table = bestGames.Load();
-        if (printScores) {
-            std::fputs(brakmor::ScoresText(table, bestGames.folder()).c_str(), stdout);
-            return 0;
-        }
-        if (static_cast<size_t>(*replayBest) > table.games.size()) {
-            std::fprintf(stderr, "brakmor: the best games' table has no game %d (it holds %zu)\n",
-                         *replayBest, table.games.size());
-            return 2;
-        }
-        replayPath =
-            (bestGames.folder() / table.games[static_cast<size_t>(*replayBest - 1)].recording)
-                .string();
     }
-    std::optional<brakmor::Recording> replay;
-    if (!replayPath.empty()) {
-        try {
-            options.replay = &replay.emplace(brakmor::ReadRecordingFile(replayPath));
-        } catch (const brakmor::RecordingError& error) {
-            std::fprintf(stderr, "brakmor: %s\n", error.what());
-            return 2;
-        }
-        // Shown at the pace it was played at, unless the player chose one.
-        if (app.count("--ticks-per-second") == 0) {
-            options.ticksPerSecond = std::clamp<int64_t>(
-                replay->ticksPerSecond, brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond);
-        }
+    if (printScores) {
+        return PrintScores(bestGames);
     }
-    if (!recordPath.empty()) {
-        if (const auto problem = brakmor::RecordingPathProblem(recordPath)) {
-            std::fprintf(stderr, "brakmor: cannot write the recording %s: %s\n", recordPath.c_str(),
-                         problem->c_str());
-            return 2;
-        }
+    // Each game of the window is a session of its own; --record holds the first.
+    auto session = std::make_unique<brakmor::RunSession>("brakmor");
+    if ((replayBest && !session->ReplayBest(bestGames, *replayBest)) ||
+        (!replayPath.empty() && !session->Replay(replayPath))) {
+        return brakmor::kRunRefused;
     }
+    if (!recordPath.empty() && !session->Record(recordPath)) {
+        return brakmor::kRunRefused;
+    }
+    // Every game played (not one watched) is recorded for the best games' table, where it has
+    // no recording of the player's to be copied from.
+    if (!session->KeepAmongBest(bestGames)) {
+        return brakmor::kRunRefused;
+    }
+    const bool endScreen = !exitAtEnd && session->replay() == nullptr;
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
     brakmor::PlayerSettings runSettings = settingsStore.saved();
@@ -235,9 +230,13 @@ int main(int argc, char** argv) {
     if (mute) {
         runSettings.muted = true;
     }
-    if (app.count("--ticks-per-second") == 0 && !replay) {
-        options.ticksPerSecond = runSettings.ticksPerSecond;
-    }
+    const std::optional<int64_t> chosenPace =
+        app.count("--ticks-per-second") != 0 ? std::optional(ticksPerSecond) : std::nullopt;
+    const auto prepare = [&](brakmor::RunSession& game) {
+        game.SetSeed(seed);
+        game.SetPace(chosenPace, runSettings.ticksPerSecond);
+    };
+    prepare(*session);
 
     std::unique_ptr<brakmor::SdlHost> host;
     try {
@@ -270,89 +269,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     // What the player changes is saved at once; what an option chose for the run is not.
-    const brakmor::SoundLevel startSound{runSettings.volume, runSettings.muted};
-    const auto saveSettings = [&] {
-        brakmor::PlayerSettings now = settingsStore.saved();
-        const brakmor::PlayerSettings file = now;
+    const auto hostSettings = [&] {
+        brakmor::PlayerSettings now = runSettings;
         host->SaveCurrent(now);
-        if (brakmor::SoundLevel{now.volume, now.muted} == startSound) {
-            now.volume = file.volume;
-            now.muted = file.muted;
-        }
-        settingsStore.Save(now);
+        return now;
     };
-    host->onPlayerChange = saveSettings;
+    settingsStore.Opened(hostSettings(), host->placedAsSaved());
+    host->onPlayerChange = [&] { settingsStore.Save(hostSettings()); };
     try {
-        // One game after another in the same window, as long as the player asks for another at
-        // the end; a replay and --exit-at-end end with their first.
-        const bool endScreen = !exitAtEnd && !replay;
         std::unique_ptr<brakmor::Machine> machine;
-        for (int game = 1;; ++game) {
+        for (;;) {
             // The machine is large and lives on the heap; it goes before the host it runs on.
             // The window shows the last game until the next one's screen is attached.
             auto next = std::make_unique<brakmor::Machine>(*host);
             host->AttachVideo(next->video);
             machine = std::move(next);
-            // --record holds the first game; every game played (not one watched) is recorded
-            // for the best games' table, where it has no recording of the player's to be copied
-            // from.
-            const std::string gameRecordPath = game == 1 ? recordPath : std::string();
-            std::optional<brakmor::RecordingWriter> recorder;
-            std::optional<std::filesystem::path> bestRecordingPath;
-            options.recorder = nullptr;
-            if (!gameRecordPath.empty()) {
-                options.recorder = &recorder.emplace(gameRecordPath);
-            }
-            if (!replay && bestGames.available()) {
-                bestRecordingPath = gameRecordPath.empty()
-                                        ? bestGames.NewRecordingPath()
-                                        : std::optional(std::filesystem::absolute(gameRecordPath));
-                if (bestRecordingPath && gameRecordPath.empty()) {
-                    options.recorder = &recorder.emplace(*bestRecordingPath);
-                }
-            }
-            bool finished = false;
             host->onGraphicsClosed = [&] {
-                finished = true;
-                if (!bestRecordingPath || (recorder && recorder->failed())) {
-                    return;
-                }
-                const int place =
-                    bestGames.Finish(machine->game, brakmor::LocalDateNow(), *bestRecordingPath);
+                const int place = session->GameEnded(machine->game, brakmor::LocalDateNow());
                 if (place != 0) {
                     host->KeepResultNote(brakmor::PlaceNote(place));
                 }
             };
-            const int status = brakmor::RunBrakmor(*machine, options);
-            if (!finished) {
-                bestGames.Abandon();
-            }
-            saveSettings();
-            int ending = status;
+            const int status = brakmor::RunBrakmor(*machine, session->options());
+            settingsStore.Save(hostSettings());
             if (printState &&
                 (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
-                 std::fflush(stdout) != 0)) {
+                 brakmor::FlushStandardOutput())) {
                 std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
-                if (status == 0)
-                    ending = kOutputFailed;
+                session->OutputFailed();
             }
-            if (recorder && !recorder->begun()) {
-                if (!gameRecordPath.empty()) {
-                    std::fprintf(stderr,
-                                 "brakmor: nothing recorded to %s: the game ended before its "
-                                 "first tick, and the path is as it was\n",
-                                 gameRecordPath.c_str());
-                }
-            } else if (recorder && recorder->failed()) {
-                std::fprintf(
-                    stderr, "brakmor: writing the recording %s failed: %s\n",
-                    gameRecordPath.empty() ? bestRecordingPath->c_str() : gameRecordPath.c_str(),
-                    recorder->failure().c_str());
-                // A game that ended well but whose recording was lost does not end with 0; the
-                // best games' own recording is no output the player asked for.
-                if (status == 0 && !gameRecordPath.empty())
-                    ending = kOutputFailed;
-            }
+            const int ending = session->Finish(status);
             constexpr int kBreakStatus = 255;
             if (status == kBreakStatus) {
                 return ending;  // broken off: at once
@@ -369,13 +315,17 @@ int main(int argc, char** argv) {
             switch (host->AwaitEndChoice(told.report, told.advice)) {
                 case brakmor::EndChoice::Break:
                     return kBreakStatus;
-                case brakmor::EndChoice::PlayAgain:
-                    host->PrepareNextGame();
-                    continue;
                 case brakmor::EndChoice::Quit:
                 case brakmor::EndChoice::None:
                     return ending;
+                case brakmor::EndChoice::PlayAgain:
+                    break;
             }
+            // A new game: the same settings, a recording of the best games' own.
+            host->PrepareNextGame();
+            session = std::make_unique<brakmor::RunSession>("brakmor");
+            session->KeepAmongBest(bestGames);
+            prepare(*session);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());

@@ -81,6 +81,8 @@ public:
     std::function<void()> onGraphicsClosed;
     // The settings as the player has them now: the window, fullscreen and the sound.
     void SaveCurrent(PlayerSettings& settings) const;
+    // The window opened where the settings said; false when it had to go elsewhere.
+    bool placedAsSaved() const { return video_.placedAsSaved(); }
     // The line that stays on the result screen, below the game's own (code page 437).
     void KeepResultNote(const std::string& text);
     // What the program wrote to standard output and standard error (the last 4 KiB): an error

@@ -2,14 +2,9 @@
 #include "hosts/sdl/sdl_screenshot.h"
 
 #include <SDL.h>
-#include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "display/png_file.h"
@@ -17,47 +12,12 @@
 #include "hosts/sdl/sdl_process.h"
 #include "hosts/sdl/sdl_video.h"
 #include "runtime/cp437.h"
+#include "runtime/file_service.h"
 
 namespace brakmor {
-namespace {
-
-// Taken names tried before giving up: far more screenshots than anyone takes in a second.
-constexpr int kMaxNameTries = 100;
-
-std::filesystem::path HomeFolder(const char* home) {
-    if (home != nullptr && *home != '\0') {
-        return home;
-    }
-    const passwd* user = getpwuid(getuid());
-    if (user != nullptr && user->pw_dir != nullptr && *user->pw_dir != '\0') {
-        return user->pw_dir;
-    }
-    return {};
-}
-
-std::string FileName(const std::string& stem, const ScreenPicture& picture) {
-    return stem + "-" + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-           ".png";
-}
-
-}  // namespace
-
-std::filesystem::path ScreenshotFolder(const char* picturesDir, const char* home) {
-    // A relative pictures folder is no folder at all to the desktop's conventions.
-    if (picturesDir != nullptr && picturesDir[0] == '/') {
-        return std::filesystem::path(picturesDir) / "Brakmor";
-    }
-    std::filesystem::path homeFolder = HomeFolder(home);
-    if (homeFolder.empty()) {
-        return {};
-    }
-    return homeFolder / "Pictures" / "Brakmor";
-}
 
 std::string ScreenshotStem(const std::tm& localTime) {
-    char stem[64];
-    std::strftime(stem, sizeof stem, "brakmor-%Y-%m-%d-%H%M%S", &localTime);
-    return stem;
+    return TimeStampName("brakmor", localTime);
 }
 
 std::string SaveScreenshots(const std::filesystem::path& folder, const std::string& stem,
@@ -67,50 +27,45 @@ std::string SaveScreenshots(const std::filesystem::path& folder, const std::stri
                "HOME)\n";
     }
     const std::string cannot = "brakmor: cannot save a screenshot in " + folder.string() + ": ";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        return cannot + error.message() + "\n";
-    }
-    for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
-        const std::string name = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-        std::vector<std::string> written;
+    // Every picture is made before any file is, so that a picture that cannot be made leaves
+    // no file behind.
+    std::vector<std::string> files;
+    std::vector<std::string> endings;
+    for (const ScreenPicture& picture : pictures) {
         std::string problem;
-        bool taken = false;
-        for (const ScreenPicture& picture : pictures) {
-            const std::string path = (folder / FileName(name, picture)).string();
-            // "x": made new or not at all, so that no earlier screenshot is overwritten.
-            std::FILE* file = std::fopen(path.c_str(), "wbx");
-            if (file == nullptr) {
-                taken = errno == EEXIST;
-                problem = std::strerror(errno);
-                break;
-            }
-            written.push_back(path);
-            bool ok = WritePng(file, picture.width, picture.height, picture.pixels, problem);
-            if (std::fclose(file) != 0 && ok) {
-                problem = std::strerror(errno);
-                ok = false;
-            }
-            if (!ok) {
-                break;
-            }
-        }
-        if (written.size() == pictures.size() && problem.empty()) {
-            std::string line = "brakmor: screenshot saved:";
-            for (const std::string& path : written) {
-                line += " " + path;
-            }
-            return line + "\n";
-        }
-        for (const std::string& path : written) {
-            std::remove(path.c_str());
-        }
-        if (!taken) {
+        std::optional<std::string> file =
+            EncodePng(picture.width, picture.height, picture.pixels, problem);
+        if (!file) {
             return cannot + problem + "\n";
         }
+        files.push_back(std::move(*file));
+        endings.push_back("-" + std::to_string(picture.width) + "x" +
+                          std::to_string(picture.height) + ".png");
     }
-    return cannot + "every name for " + stem + " is taken\n";
+    // Made new or not at all, so that no earlier screenshot is overwritten.
+    UniqueFiles made = CreateUniqueFiles(folder, stem, endings);
+    if (made.failure) {
+        return cannot + made.failure->reason() + "\n";
+    }
+    std::error_code error;
+    for (size_t i = 0; i < files.size() && !error; ++i) {
+        error = made.files[i]->Write(files[i]);
+        const std::error_code closed = made.files[i]->Close();
+        if (!error) {
+            error = closed;
+        }
+    }
+    if (error) {
+        for (const std::filesystem::path& path : made.paths) {
+            RemoveFile(path);
+        }
+        return cannot + error.message() + "\n";
+    }
+    std::string line = "brakmor: screenshot saved:";
+    for (const std::filesystem::path& path : made.paths) {
+        line += " " + path.string();
+    }
+    return line + "\n";
 }
 
 std::string ScreenshotNote(const std::string& line, const char* home) {
@@ -152,13 +107,10 @@ std::string TakeScreenshots(SdlVideo& video) {
         pictures.pop_back();
     }
 
-    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
     const std::string line =
-        unread +
-        SaveScreenshots(ScreenshotFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME")),
-                        ScreenshotStem(local), pictures);
+        unread + SaveScreenshots(
+                     ScreenshotFolderPath(ProcessEnvironment()).value_or(std::filesystem::path()),
+                     ScreenshotStem(LocalTimeNow()), pictures);
     WriteAll(STDERR_FILENO, line);
     return line;
 }

@@ -1,6 +1,7 @@
 // The screenshot key (PrintScreen, F12): two PNGs of the screen as it is, one at the screen's
 // own 640x350 and one exactly as the window shows it (its 4:3 picture at the window's size, the
-// letterbox left out), saved under Brakmor/ in the user's pictures folder. Standard error says
+// letterbox left out), saved under Brakmor/ in the user's pictures folder (the file service's
+// ScreenshotFolderPath: XDG_PICTURES_DIR, user-dirs.dirs, else ~/Pictures). Standard error says
 // where they went, or why they could not be saved; the game goes on either way and never sees
 // the key. Game thread only.
 #pragma once
@@ -23,12 +24,8 @@ struct ScreenPicture {
     std::vector<Rgb> pixels;  // row by row
 };
 
-// Where screenshots go: Brakmor/ in $XDG_PICTURES_DIR when that is an absolute path, else in
-// ~/Pictures (the home folder from $HOME, else from the user database). Empty when there is no
-// home folder to be found.
-std::filesystem::path ScreenshotFolder(const char* picturesDir, const char* home);
-
-// The name every file of one screenshot starts with: its local time, to the second.
+// The name every file of one screenshot starts with: its local time, to the second, in the form
+// of every file name the program makes (TimeStampName).
 std::string ScreenshotStem(const std::tm& localTime);
 
 // Saves each picture in `folder`, made if missing, as STEM-WIDTHxHEIGHT.png; no file is

@@ -251,6 +251,7 @@ void SdlVideo::OpenWindow(const PlayerSettings& start) {
     }
     // Where the player left it, unless that is off every screen now.
     const WindowPlacement placement = PlaceWindow(start, displays, width, height);
+    placedAsSaved_ = PlacedAsSaved(start, placement);
     width = std::max(placement.width, kMinimumWidth);
     height = std::max(placement.height, kMinimumHeight);
     const int x = placement.position

@@ -113,6 +113,8 @@ public:
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
     void SaveWindow(PlayerSettings& settings) const;
+    // The window opened where the settings it was made with say (window_place.h).
+    bool placedAsSaved() const { return placedAsSaved_; }
 
 private:
     void OpenWindow(const PlayerSettings& start);
@@ -181,6 +183,7 @@ private:
     std::optional<WindowPosition> windowedPosition_;
     bool placedByPlayer_ = false;  // the window was moved or placed from the settings
     bool sizedByPlayer_ = false;   // the window was resized or sized from the settings
+    bool placedAsSaved_ = true;
 };
 
 }  // namespace brakmor

@@ -100,6 +100,7 @@ std::string VersionLine(const std::string& command) {
 void SetUpCommandLine(CLI::App& app, const std::string& command) {
     app.name(command);
     app.formatter(std::make_shared<HelpLayout>());
+    app.set_help_flag("-h,--help", "Print this help and end");
     app.set_version_flag("--version", VersionLine(command), "Print the program's version and end");
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "hosts/user/text_fields.h"
+#include "runtime/text_fields.h"
 
 namespace brakmor {
 namespace {
@@ -69,7 +69,7 @@ SettingKind NumberSetting(std::string_view key, std::string_view comment, int lo
                           std::string_view expected, int PlayerSettings::*field) {
     return {key, comment,
             [=](std::string_view value, PlayerSettings& s) -> std::optional<std::string> {
-                const auto number = WholeNumber(value, low, high);
+                const auto number = ReadNumber<int>(value, low, high, {.sign = low < 0});
                 if (!number) {
                     return std::string(expected);
                 }
@@ -91,15 +91,18 @@ const std::vector<SettingKind>& Kinds() {
                  return std::nullopt;
              }
              const size_t cross = value.find('x');
-             const auto width = cross == std::string_view::npos
-                                    ? std::nullopt
-                                    : WholeNumber(value.substr(0, cross), kMinSettingsWindowWidth,
-                                                  kMaxSettingsWindowSide);
+             const auto width =
+                 cross == std::string_view::npos
+                     ? std::nullopt
+                     : ReadNumber<int>(value.substr(0, cross), kMinSettingsWindowWidth,
+                                       kMaxSettingsWindowSide)
+                           .value;
              const auto height =
                  cross == std::string_view::npos
                      ? std::nullopt
-                     : WholeNumber(value.substr(cross + 1), kMinSettingsWindowHeight,
-                                   kMaxSettingsWindowSide);
+                     : ReadNumber<int>(value.substr(cross + 1), kMinSettingsWindowHeight,
+                                       kMaxSettingsWindowSide)
+                           .value;
              if (!width || !height) {
                  return "WIDTHxHEIGHT from 320x240 to 16384x16384, or auto";
              }
@@ -121,12 +124,15 @@ const std::vector<SettingKind>& Kinds() {
              }
              const size_t comma = value.find(',');
              constexpr int kFar = 1 << 20;
-             const auto x = comma == std::string_view::npos
-                                ? std::nullopt
-                                : WholeNumber(Trim(value.substr(0, comma)), -kFar, kFar);
-             const auto y = comma == std::string_view::npos
-                                ? std::nullopt
-                                : WholeNumber(Trim(value.substr(comma + 1)), -kFar, kFar);
+             constexpr NumberRules kPlace{.sign = true, .blanks = true};  // "10, -20"
+             const auto x =
+                 comma == std::string_view::npos
+                     ? std::nullopt
+                     : ReadNumber<int>(value.substr(0, comma), -kFar, kFar, kPlace).value;
+             const auto y =
+                 comma == std::string_view::npos
+                     ? std::nullopt
+                     : ReadNumber<int>(value.substr(comma + 1), -kFar, kFar, kPlace).value;
              if (!x || !y) {
                  return "X,Y in pixels, or centred";
              }
@@ -183,15 +189,13 @@ std::string KnownKeys() {
 ParsedSettings ParseSettings(std::string_view text, std::string_view fileName) {
     ParsedSettings parsed;
     std::vector<int> setOnLine(Kinds().size(), 0);
-    int lineNumber = 0;
+    LineReader lines(text, fileName);
     const auto problem = [&](std::string_view rawLine, const std::string& what) {
-        parsed.problems.push_back(
-            {lineNumber, std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + what});
+        parsed.problems.push_back({lines.lineNumber(), lines.Problem(what)});
         parsed.keptLines.push_back(std::string(kKeptMark) + std::string(rawLine));
     };
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::string_view rawLine = TakeLine(text);
+    std::string_view rawLine;
+    while (lines.Next(rawLine)) {
         const std::string_view line = Trim(rawLine);
         if (line.empty()) {
             continue;
@@ -233,13 +237,13 @@ ParsedSettings ParseSettings(std::string_view text, std::string_view fileName) {
             continue;
         }
         parsed.settings = attempt;
-        firstLine = lineNumber;
+        firstLine = lines.lineNumber();
     }
     return parsed;
 }
 
 std::string FormatSettings(const PlayerSettings& settings,
-                           const std::vector<std::string>& keptLines) {
+                           const std::vector<std::string>& keptLines, size_t* leftOut) {
     std::string text;
     for (std::string_view line : kHeader) {
         text.append(line).append("\n");
@@ -248,13 +252,38 @@ std::string FormatSettings(const PlayerSettings& settings,
         text.append("\n").append(kind.comment).append("\n");
         text.append(kind.key).append(" = ").append(kind.write(settings)).append("\n");
     }
-    if (!keptLines.empty()) {
+    // The settings take a few hundred bytes; the kept lines, after a blank line, what is left.
+    const size_t fit = LinesThatFit(keptLines, kMaxSettingsBytes - text.size() - 1);
+    if (fit > 0) {
         text.append("\n");
-        for (const std::string& line : keptLines) {
-            text.append(line).append("\n");
+        for (size_t i = 0; i < fit; ++i) {
+            text.append(keptLines[i]).append("\n");
         }
     }
+    if (leftOut != nullptr) {
+        *leftOut = keptLines.size() - fit;
+    }
     return text;
+}
+
+std::vector<std::string_view> ChangedSettings(const PlayerSettings& a, const PlayerSettings& b) {
+    std::vector<std::string_view> keys;
+    for (const SettingKind& kind : Kinds()) {
+        if (kind.write(a) != kind.write(b)) {
+            keys.push_back(kind.key);
+        }
+    }
+    return keys;
+}
+
+void TakeSettings(PlayerSettings& into, const PlayerSettings& from,
+                  const std::vector<std::string_view>& keys) {
+    for (const SettingKind& kind : Kinds()) {
+        if (std::find(keys.begin(), keys.end(), kind.key) != keys.end()) {
+            // What one setting writes, it reads back: the value goes over as the file has it.
+            kind.read(kind.write(from), into);
+        }
+    }
 }
 
 }  // namespace brakmor

@@ -40,4 +40,12 @@ WindowPlacement PlaceWindow(const PlayerSettings& settings, const std::vector<Sc
     return placement;
 }
 
+bool PlacedAsSaved(const PlayerSettings& settings, const WindowPlacement& placement) {
+    const bool sized =
+        !settings.windowWidth || !settings.windowHeight ||
+        (placement.width == *settings.windowWidth && placement.height == *settings.windowHeight);
+    return sized && placement.display == settings.display &&
+           placement.position == settings.windowPosition;
+}
+
 }  // namespace brakmor

@@ -15,9 +15,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,9 +26,10 @@
 #include "game/scripted_ticks.h"
 #include "game/state_json.h"
 #include "hosts/user/end_report.h"
+#include "hosts/user/session.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
-#include "runtime/decimal_number.h"
+#include "runtime/text_fields.h"
 
 namespace {
 
@@ -52,18 +50,18 @@ TestOptions ParseOptions(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name = argv[i];
         const std::string_view value = argv[i + 1];
-        uint32_t seed = 0;
-        int32_t tick = 0;
-        if (name == "seed" && ParseDecimal(value, seed)) {
-            options.seed = seed;
+        const auto seed = ReadNumber<uint32_t>(value);
+        const auto tick = ReadNumber<int32_t>(value, 1, INT32_MAX);
+        if (name == "seed" && seed) {
+            options.seed = *seed;
         } else if (name == "keys") {
             try {
                 options.keys = ParseKeyScript(value);
             } catch (const RecordingError& error) {
                 std::fprintf(stderr, "brakmor: ignoring the keys: %s\n", error.what());
             }
-        } else if (name == "ticks" && ParseDecimal(value, tick) && tick > 0) {
-            options.lastTick = tick;
+        } else if (name == "ticks" && tick) {
+            options.lastTick = *tick;
         } else if (name == "sound") {
             options.keepSound = value == "1";
         } else if (name == "record") {
@@ -94,36 +92,22 @@ private:
 std::unique_ptr<WebHost> host;
 std::unique_ptr<Machine> machine;
 
-// The recording the page gave, read by the game's own reader under the name the player knows
-// (the file's, or the link's); the page keeps it below the reader's size limit.
-std::optional<Recording> ReadReplay(const TestOptions& options) {
-    std::ifstream in(options.replayPath, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-        throw RecordingError(options.replayName + ": cannot be read");
-    }
-    return ParseRecording(text, options.replayName);
-}
-
 // One run of the program, from start-up to its end on the page.
 void PlayOnce(const TestOptions& options) {
-    std::optional<Recording> replay;
-    if (!options.replayPath.empty()) {
-        try {
-            replay = ReadReplay(options);
-        } catch (const RecordingError& error) {
-            // Refused as the desktop refuses it: the reader's message, and nothing played.
-            std::fprintf(stderr, "brakmor: %s\n", error.what());
-            page_ended(2, nullptr, nullptr);
-            return;
-        }
+    // The recording the page gave is read by the game's own reader under the name the player
+    // knows (the file's, or the link's), and refused as the desktop refuses it.
+    RunSession session("brakmor");
+    if (!options.replayPath.empty() && !session.Replay(options.replayPath, options.replayName)) {
+        page_ended(kRunRefused, nullptr, nullptr);
+        return;
     }
-    std::optional<RecordingWriter> recorder;
-    if (!options.recordPath.empty() && !replay) {
+    // A link's or a file's game is shown at the pace it was played at.
+    session.SetPace(std::nullopt);
+    session.SetSeed(options.seed);
+    if (!options.recordPath.empty() && !session.replay()) {
         // A game that ends at the prompt leaves no recording, not the last game's.
-        std::error_code ignored;
-        std::filesystem::remove(options.recordPath, ignored);
-        recorder.emplace(std::filesystem::path(options.recordPath));
+        RemoveFile(options.recordPath);
+        session.Record(options.recordPath, RunSession::Owner::kProgram);
     }
     machine.reset();  // the last run's, which pointed into the last host
     host = std::make_unique<WebHost>();
@@ -135,16 +119,12 @@ void PlayOnce(const TestOptions& options) {
     script.lastTick = options.lastTick;
     machine = std::make_unique<Machine>(*host);
     host->SetMusicIdleCheck([] { return machine->music.IsIdle(); });
-    RunOptions run;
-    run.seed = options.seed;
-    run.replay = replay ? &*replay : nullptr;
-    run.recorder = recorder ? &*recorder : nullptr;
     if (!options.keys.empty() || options.lastTick > 0) {
-        run.observer = &script;
+        session.options().observer = &script;
     }
     int status = 1;
     try {
-        status = RunBrakmor(*machine, run);
+        status = session.Finish(RunBrakmor(*machine, session.options()));
     } catch (const std::exception& error) {
         // A fault that is no end of the program: reported as the desktop build reports it.
         std::fprintf(stderr, "brakmor: %s\n", error.what());

@@ -108,10 +108,15 @@
 
     function two(n) { return (n < 10 ? '0' : '') + n; }
 
-    function fileName() {
-        var now = new Date();
+    // brakmor-YYYY-MM-DD-HHMMSS, the one form of the names the desktop gives its files.
+    function timeStampName(now) {
         return 'brakmor-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
-            two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) + '.rec';
+            two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) +
+            two(now.getSeconds());
+    }
+
+    function fileName() {
+        return timeStampName(new Date()) + '.rec';
     }
 
     // "Nochmal spielen" after a replay plays a new game, and the address no longer holds the
@@ -217,8 +222,7 @@
 
     // A name of its own for the game's recording, as the desktop names its files.
     function recordingName(now) {
-        var stem = 'game-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) +
-            '-' + two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
+        var stem = timeStampName(now);
         for (var attempt = 1; ; attempt++) {
             var name = stem + (attempt === 1 ? '' : '-' + attempt) + '.rec';
             if (stored(kRecordingPrefix + name) === null) return name;
@@ -249,8 +253,21 @@
             return 0;
         }
         dropped.forEach(function (gone) { localStorage.removeItem(kRecordingPrefix + gone); });
+        sweepRecordings();
         showBestGames();
         return place;
+    }
+
+    // Recordings no line of the table names (a table stored by another tab over this one's, or
+    // never stored) go, as the desktop sweeps its folder.
+    function sweepRecordings() {
+        var names = [];
+        for (var i = 0; i < localStorage.length; i++) {
+            var key = localStorage.key(i);
+            if (key.indexOf(kRecordingPrefix) === 0) names.push(key.slice(kRecordingPrefix.length));
+        }
+        lines(Module._brakmor_web_best_unnamed(textIn(0, names.join('\n')))).forEach(
+            function (name) { localStorage.removeItem(kRecordingPrefix + name); });
     }
 
     function showBestGames() {

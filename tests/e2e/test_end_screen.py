@@ -36,6 +36,15 @@ def recorded_seed(path):
         return re.search(r"^seed (\d+)$", file.read(), re.M).group(1)
 
 
+def playing(server):
+    """The name and seed of the recording the best games keep of the game being played (a game
+    of no points leaves none behind once it ends)."""
+    folder = games_folder(server)
+    names = [name for name in os.listdir(folder) if name.endswith(".rec")]
+    newest = max(names, key=lambda name: os.stat(os.path.join(folder, name)).st_mtime_ns)
+    return newest, recorded_seed(os.path.join(folder, newest))
+
+
 class EndScreenTest(harness.ProgramTestCase):
 
     def end_with_106(self, program):
@@ -51,6 +60,9 @@ class EndScreenTest(harness.ProgramTestCase):
         program = self.start_program(args=["--record", recording, "--state"], end_screen=True)
         book = play_to_the_game_screen(program)
         window = program.window
+        # The player's recording is the first game's; the best games copy it only should the
+        # game make their table.
+        games = [(recording, recorded_seed(recording))]
         give_up(program, book)
         # The Enter that the result line reads, and one more at once: that one is in the end's
         # first half second and chooses nothing.
@@ -65,6 +77,7 @@ class EndScreenTest(harness.ProgramTestCase):
         program.key("Return")
         book = play_to_the_game_screen(program)
         self.assertEqual(program.window, window, "the new game opened another window")
+        games.append(playing(self.server))
         give_up(program, book)
         program.key("Return")
         program.wait_for_picture(shows_choice, "the second end screen")
@@ -72,33 +85,25 @@ class EndScreenTest(harness.ProgramTestCase):
         program.key("Escape")
         self.assertEqual(program.wait_exit(), 0, program.describe())
 
-        # Each game is its own: a state line each, a best games' entry each with a recording of
-        # its own fleet; the player's recording holds the first game.
+        # Each game is its own: a state line each, a recording each for the best games, of a
+        # fleet of its own; the player's recording holds the first game.
+        sys.stderr.write(f"\nthe games' recordings and seeds: {games}\n")
         self.assertEqual(len(program.stdout.decode().splitlines()), 2, program.describe())
-        names = sorted(name for name in os.listdir(games_folder(self.server))
-                       if name.endswith(".rec"))
-        with open(os.path.join(games_folder(self.server), "best.txt")) as file:
-            table = [line for line in file.read().splitlines() if not line.startswith("#")]
-        sys.stderr.write(f"\nthe table after two games:\n" + "\n".join(table) + "\n")
-        self.assertEqual(len(table), 2)
-        self.assertEqual(len(names), 2)
-        seeds = [recorded_seed(os.path.join(games_folder(self.server), name)) for name in names]
-        self.assertNotEqual(seeds[0], seeds[1], "the second game played the first one's fleet")
-        self.assertIn(recorded_seed(recording), seeds)
+        self.assertNotEqual(games[0][1], games[1][1], "the second game played the first's fleet")
+        self.assertEqual(recorded_seed(recording), games[0][1], "--record took the second game")
 
     def test_a_seed_holds_for_every_game_of_the_window(self):
         program = self.start_program(args=["--seed", QUIET_SEED], end_screen=True)
+        seeds = set()
         for game in range(2):
             book = play_to_the_game_screen(program)
+            seeds.add(playing(self.server)[1])
             give_up(program, book)
             program.key("Return")
             program.wait_for_picture(shows_choice, "the end screen")
             time.sleep(0.6)
             program.key("Return" if game == 0 else "Escape")
         self.assertEqual(program.wait_exit(), 0, program.describe())
-        folder = games_folder(self.server)
-        seeds = {recorded_seed(os.path.join(folder, name)) for name in os.listdir(folder)
-                 if name.endswith(".rec")}
         self.assertEqual(seeds, {QUIET_SEED})
 
     def test_each_way_out_of_the_end_screen(self):

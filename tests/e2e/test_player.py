@@ -408,13 +408,24 @@ class ReportShownTest(harness.ProgramTestCase):
 
 class BestGamesTest(harness.ProgramTestCase):
 
-    def play_given_up(self, *args):
+    def play_given_up(self, *args, firing=False):
+        """A game of QUIET_SEED given up at once (no points), or after eight seconds of firing
+        about ten times a second, which sinks a ship or two at any timing (100 or 200 points)."""
         program = self.start_program(args=["--seed", QUIET_SEED, "--state", *args])
         book = play_to_the_game_screen(program)
-        shot = give_up(program, book)
+        if firing:
+            for _ in range(80):
+                program.key("Return")
+                time.sleep(0.07)
+        program.key("Escape")
+        shot = program.wait_for_picture(
+            lambda s: book.find(s, "Du hast verloren") and book.find(s, "Punkte : "),
+            "the result")
         program.key("Return")
         self.assertEqual(program.wait_exit(), 0, program.describe())
         state = json.loads(program.stdout.decode().strip().splitlines()[-1])
+        if firing:
+            self.assertGreater(state["score"], 0, "no ship sunk in eight seconds of firing")
         return shot, state
 
     def place_note(self, shot):
@@ -434,39 +445,47 @@ class BestGamesTest(harness.ProgramTestCase):
             file.write("".join(line + "\n" for line in lines))
 
     def test_the_first_game_is_a_new_best_and_replays_to_the_same_state(self):
-        shot, state = self.play_given_up()
+        # A first game of no points is no best game.
+        shot, _ = self.play_given_up()
+        self.assertFalse(self.place_note(shot), "a place shown for a game of no points")
+        self.assertEqual(run_program(self.server, "--scores")[0], 0)
+        self.assertNotIn("best.txt", os.listdir(games_folder(self.server)))
+        shot, state = self.play_given_up(firing=True)
         self.assertTrue(self.place_note(shot), "no place shown below the result")
         status, out, err = run_program(self.server, "--scores")
         sys.stderr.write(f"\n--scores:\n{out}{err}")
         self.assertEqual(status, 0)
-        self.assertRegex(out, r"\n    1       0  lost              0  \d{4}-\d\d-\d\d \d\d:\d\d  "
-                              r"\S+/games/game-\d{8}-\d{6}\.rec\n$")
+        self.assertRegex(out, r"\n    1  %6d  lost              0  \d{4}-\d\d-\d\d \d\d:\d\d  "
+                              r"\S+/games/brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n$" % state["score"])
         replay = self.start_program(args=["--replay-best", "1", "--state"])
         replay.wait_for_picture(looks_like_game_screen, "the replayed game")
         replay.wait_for_picture(shows_text_screen, "the replay's result")
         replay.key("Return")
         self.assertEqual(replay.wait_exit(), 0, replay.describe())
         self.assertEqual(json.loads(replay.stdout.decode().strip().splitlines()[-1]), state)
-        # A replay is no new game.
-        self.assertEqual(len(os.listdir(games_folder(self.server))), 2)
+        # A replay is no new game: the table, its lock and one recording.
+        self.assertEqual(len(os.listdir(games_folder(self.server))), 3)
 
     def test_the_eleventh_game_pushes_out_the_last_and_a_damaged_table_loses_nothing(self):
         lines = [f"{place} {1100 - 100 * place} lost 0 2026-12-2{place % 10} 10:00 "
                  f"old-{place}.rec" for place in range(1, 10)]
         lines.append("10 -100 lost -7 2026-12-01 10:00 old-10.rec")
         self.write_table(lines)
-        shot, _ = self.play_given_up()
+        shot, state = self.play_given_up(firing=True)
         self.assertTrue(self.place_note(shot), "no place shown below the result")
         folder = games_folder(self.server)
         names = sorted(os.listdir(folder))
         self.assertNotIn("old-10.rec", names, "the game pushed out kept its recording")
-        self.assertEqual(len(names), 11)  # the table and ten recordings
+        self.assertEqual(len(names), 12)  # the table, its lock and ten recordings
         with open(os.path.join(folder, "best.txt")) as file:
             table = file.read()
         sys.stderr.write(f"\nthe table after the eleventh game:\n{table}")
-        self.assertRegex(table.splitlines()[-1], r"^10 0 lost 0 .* game-\d{8}-\d{6}\.rec$")
+        # Below every old game it does not beat, ties included.
+        place = 1 + sum(1 for line in lines if int(line.split()[1]) >= state["score"])
+        self.assertRegex(table, r"\n%d %d lost 0 [-\d]+ [:\d]+ brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n"
+                                % (place, state["score"]))
 
-        # One more given up: level with the tenth, so below it and out; nothing of it stays.
+        # One more given up at once: no points, so out; nothing of it stays.
         shot, _ = self.play_given_up()
         self.assertFalse(self.place_note(shot), "a place shown for a game out of the table")
         self.assertEqual(sorted(os.listdir(folder)), names)

@@ -191,7 +191,8 @@ class BadRecordingTest(harness.ProgramTestCase):
             (["--replay", bad], f"brakmor: {bad}:6: 'nonsense' is not a key name or one character"),
             (["--record", os.path.join(folder, "missing", "x.rec")],
              "brakmor: cannot write the recording "),
-            (["--seed", "4294967296"], "brakmor: Could not convert: --seed = 4294967296"),
+            (["--seed", "4294967296"],
+             "brakmor: --seed: '4294967296' is not a whole number from 0 to 4294967295"),
             (["--seed", "1", "--replay", bad], "brakmor: --replay excludes --seed"),
         ]
         for args, message in cases:

@@ -794,11 +794,12 @@ class Shared(PageTest):
 # A line of the desktop's best games' table: place, points, won or lost, accelerator, date and
 # time, recording.
 BEST_GAME_LINE = re.compile(
-    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) (game-[0-9-]+\.rec)$")
+    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) ((?:brakmor|game)-[0-9-]+\.rec)$")
 
 
 class BestGames(PageTest):
-    GIVEN_UP_AT_ONCE = "5:Esc"
+    GIVEN_UP_AT_ONCE = "5:Esc"  # no points: never a best game
+    ONE_HIT = "5:Enter 60:Enter 100:Esc"  # 700 points
     TABLE = "brakmor.best-games"
     RECORDING = "brakmor.rec."
 
@@ -838,16 +839,17 @@ class BestGames(PageTest):
         return self.browser.evaluate("document.getElementById('result').textContent")
 
     def test_the_best_games_stay_in_order_and_replay(self):
-        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
-                         "Verloren \u2013 0 Punkte.\nNeue Bestleistung!")
+        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE), "Verloren \u2013 0 Punkte.")
+        self.assertIsNone(self.stored(self.TABLE), "a game of no points is kept")
+        self.assertEqual(self.play(self.ONE_HIT), "Verloren \u2013 700 Punkte.\nNeue Bestleistung!")
         self.assertEqual(self.play(GAME_KEYS), "Verloren \u2013 1700 Punkte.\nNeue Bestleistung!")
         # A tie goes below the game it ties with.
-        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
-                         "Verloren \u2013 0 Punkte.\nPlatz 3 der besten Spiele.")
+        self.assertEqual(self.play(self.ONE_HIT),
+                         "Verloren \u2013 700 Punkte.\nPlatz 3 der besten Spiele.")
         self.save_screenshot("best-games.png")
         games, comments = self.stored_games()
         self.assertEqual([game[:4] for game in games],
-                         [(1, 1700, "lost", 0), (2, 0, "lost", 0), (3, 0, "lost", 0)])
+                         [(1, 1700, "lost", 0), (2, 700, "lost", 0), (3, 700, "lost", 0)])
         self.assertEqual(comments, ["# Brakmor's best games: place, points, won or lost,"
                                     " accelerator, date, recording"])
         names = [game[4] for game in games]
@@ -874,19 +876,53 @@ class BestGames(PageTest):
         for name in names:
             items[self.RECORDING + name] = "AAAA"
         self.keep(items)
-        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE),
-                         "Verloren \u2013 0 Punkte.\nPlatz 10 der besten Spiele.")
+        self.assertEqual(self.play(self.ONE_HIT),
+                         "Verloren \u2013 700 Punkte.\nPlatz 4 der besten Spiele.")
         self.assertIn("brakmor.best-games:4: 'many' is no score from -32768 to 32767;"
                       " the line is skipped", self.page_output())
         games, comments = self.stored_games()
-        self.assertEqual([game[1] for game in games], points[:9] + [0])
+        self.assertEqual([game[1] for game in games], points[:3] + [700] + points[3:9])
         self.assertEqual(list(range(1, 11)), [game[0] for game in games])
         self.assertIn("# damaged, kept: " + damaged, comments)
         # The game pushed out loses its recording; every other recording stays.
         self.assertIsNone(self.stored(self.RECORDING + names[-1]))
         for name in names[:-1]:
             self.assertEqual(self.stored(self.RECORDING + name), "AAAA", name)
-        self.assertIsNotNone(self.stored(self.RECORDING + games[-1][4]))
+        self.assertIsNotNone(self.stored(self.RECORDING + games[3][4]))
+
+    def test_a_recording_goes_only_when_no_line_names_it(self):
+        # Place 10 names place 1's recording; a stored recording no line names is left over.
+        lines = ["%d %d lost 0 2026-12-01 10:00 game-2026120%d-100000.rec"
+                 % (place, 1000 - 100 * place, place) for place in range(1, 10)]
+        lines.append("10 50 lost 0 2026-12-01 10:00 game-20261201-100000.rec")
+        items = {self.TABLE: "\n".join(lines) + "\n",
+                 self.RECORDING + "game-20200101-000000.rec": "AAAA"}
+        for line in lines:
+            items[self.RECORDING + line.split()[-1]] = "AAAA"
+        self.keep(items)
+        self.assertEqual(self.play(self.ONE_HIT),
+                         "Verloren \u2013 700 Punkte.\nPlatz 4 der besten Spiele.")
+        games, _ = self.stored_games()
+        self.assertEqual(games[0][4], "game-20261201-100000.rec")
+        self.assertEqual(self.stored(self.RECORDING + "game-20261201-100000.rec"), "AAAA",
+                         "place 1 still names it")
+        self.assertIsNone(self.stored(self.RECORDING + "game-20200101-000000.rec"))
+        # Every game listed can be watched again.
+        self.assertEqual(self.browser.evaluate(
+            "document.querySelectorAll('#best-list li button').length"), 10)
+
+    def test_a_table_near_the_cap_is_stored_so_that_it_reads_back(self):
+        # One game and 25,000 lines of rubbish: every one kept as a longer comment.
+        table = ("1 100 lost 0 2026-12-01 10:00 game-20261201-100000.rec\n" + "x\n" * 25000)
+        self.keep({self.TABLE: table, self.RECORDING + "game-20261201-100000.rec": "AAAA"})
+        self.assertEqual(self.play(self.ONE_HIT), "Verloren \u2013 700 Punkte.\nNeue Bestleistung!")
+        self.assertIn("lines kept as comments no longer fit", self.page_output())
+        stored = self.stored(self.TABLE)
+        self.assertLessEqual(len(stored.encode()), 64 * 1024)
+        games, _ = self.stored_games()
+        self.assertEqual([game[1] for game in games], [700, 100])
+        self.assertEqual(self.play(self.ONE_HIT),
+                         "Verloren \u2013 700 Punkte.\nPlatz 2 der besten Spiele.")
 
     def test_a_table_too_large_to_read_is_left_as_it_is(self):
         table = "1 100 lost 0 2026-12-01 10:00 game-20261201-100000.rec\n" + "#" * 70000 + "\n"

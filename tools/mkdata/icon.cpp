@@ -1,14 +1,15 @@
 // mkdata icon: a picture to a square PNG menu icon (RGBA).
-#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "display/png_file.h"
 #include "runtime/video.h"
 #include "tools/mkdata/mkdata.h"
 
@@ -66,7 +67,7 @@ bool InsideRoundedSquare(double x, double y, double size, double inset, double r
 // size out of range, a picture that is all sea, or a file that cannot be written.
 void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, const std::string& path,
                    int size) {
-    if (size < 8 || size > 1024) {
+    if (size < kMinIconSize || size > kMaxIconSize) {
         throw std::runtime_error("an icon is 8 to 1024 pixels wide, not " + std::to_string(size));
     }
     if (width <= 0 || height <= 0 ||
@@ -138,16 +139,11 @@ void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, cons
         }
     }
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-        const std::string reason = image.message;
-        png_image_free(&image);
-        throw std::runtime_error("cannot write " + path + ": " + reason);
-    }
+    std::string error;
+    const std::optional<std::string> file = EncodePngWithAlpha(size, size, rgba, error);
+    if (!file)
+        Fail("cannot write " + path + ": " + error);
+    WriteFile(path, *file);
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 //                                           fonts (.psf or .psf.gz), searched in order per glyph
 //   mkdata --version                        "mkdata VERSION"
 //
-// Fails with a message and status 1 on any malformed input, and with the usage and status 2 on
-// a command line it does not know.
-#include <fstream>
+// Fails with a message and status 1 on any malformed input or a file it cannot read or write,
+// and with the usage and status 2 on a command line it does not know (a SIZE that is no whole
+// number from 8 to 1024 among them).
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "runtime/file_service.h"
+#include "runtime/text_fields.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace brakmor::mkdata {
@@ -24,19 +27,27 @@ void Fail(const std::string& message) {
     throw std::runtime_error(message);
 }
 
+void WriteFile(const std::string& path, std::string_view bytes) {
+    if (const auto failure = ReplaceWholeFile(PathFromUtf8(path), bytes, MissingFolders::kRefuse))
+        Fail("cannot write " + path + ": " + failure->reason());
+}
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();  // a write that fails at the last flush shows only once closed
-    if (!out) {
-        Fail("cannot write " + path);
-    }
+    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string ReadFile(const std::string& path, std::uintmax_t maxBytes, std::string_view what) {
+    const FileContents file = ReadBoundedFile(PathFromUtf8(path), maxBytes);
+    if (!file.read())
+        Fail(ReadProblem(PathFromUtf8(path), file, what));
+    return file.bytes;
 }
 
 namespace {
 
-int Usage() {
+int Usage(const std::string& problem = {}) {
+    if (!problem.empty())
+        std::cerr << "mkdata: " << problem << "\n";
     std::cerr << "usage: mkdata image PICTURE.txt OUT.dat\n"
                  "       mkdata icon PICTURE.txt OUT.png SIZE\n"
                  "       mkdata driver OUT.BGI\n"
@@ -49,6 +60,7 @@ int Usage() {
 }  // namespace brakmor::mkdata
 
 int main(int argc, char** argv) {
+    using namespace brakmor;
     using namespace brakmor::mkdata;
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--version") {
@@ -59,7 +71,11 @@ int main(int argc, char** argv) {
         if (args.size() == 3 && args[0] == "image") {
             WriteImage(args[1], args[2]);
         } else if (args.size() == 4 && args[0] == "icon") {
-            WriteIcon(args[1], args[2], std::stoi(args[3]));
+            const auto size = ReadNumber<int>(args[3], kMinIconSize, kMaxIconSize);
+            if (!size)
+                return Usage("SIZE: " +
+                             NumberProblem(args[3], size.fault, kMinIconSize, kMaxIconSize));
+            WriteIcon(args[1], args[2], *size);
         } else if (args.size() == 2 && args[0] == "driver") {
             WriteDriver(args[1]);
         } else if (args.size() == 4 && args[0] == "font") {

@@ -3,13 +3,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brakmor::mkdata {
 
 // Every failure: main reports the message and ends with status 1.
 [[noreturn]] void Fail(const std::string& message);
+// Through the file service: a whole replace, and a bounded read that names `what` it should be
+// when it fails.
+void WriteFile(const std::string& path, std::string_view bytes);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string ReadFile(const std::string& path, std::uintmax_t maxBytes, std::string_view what);
+
+// The sizes of an icon, in pixels a side.
+inline constexpr int kMinIconSize = 8;
+inline constexpr int kMaxIconSize = 1024;
 
 // A picture text grid (data/pictures/README.md): one colour index per pixel, row by row.
 struct Picture {

@@ -1,24 +1,18 @@
 // mkdata: reading a picture text grid, for the image and icon converters.
-#include <fstream>
 #include <string>
 
+#include "runtime/text_fields.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace brakmor::mkdata {
 
 Picture ReadPicture(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        Fail("cannot open " + path);
-    }
+    // A picture is at most 65536 rows of 65536 characters, far beyond any of the game's.
+    const std::string text = ReadFile(path, 64u << 20, "a picture");
     Picture picture;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    LineReader lines(text, path);
+    std::string_view line;
+    while (lines.Next(line)) {
         if (!line.empty() && line[0] == '#') {
             continue;
         }
@@ -26,14 +20,13 @@ Picture ReadPicture(const std::string& path) {
             if (picture.height == 0) {
                 continue;
             }
-            Fail(path + ":" + std::to_string(lineNumber) + ": empty row inside the picture");
+            Fail(lines.Problem("empty row inside the picture"));
         }
         if (picture.height == 0) {
             picture.width = static_cast<int>(line.size());
         } else if (static_cast<int>(line.size()) != picture.width) {
-            Fail(path + ":" + std::to_string(lineNumber) + ": row is " +
-                 std::to_string(line.size()) + " wide, the picture " +
-                 std::to_string(picture.width));
+            Fail(lines.Problem("row is " + std::to_string(line.size()) + " wide, the picture " +
+                               std::to_string(picture.width)));
         }
         for (const char c : line) {
             int colour = -1;
@@ -44,8 +37,7 @@ Picture ReadPicture(const std::string& path) {
             } else if (c >= 'A' && c <= 'F') {
                 colour = c - 'A' + 10;
             } else {
-                Fail(path + ":" + std::to_string(lineNumber) + ": '" + std::string(1, c) +
-                     "' is not a colour");
+                Fail(lines.Problem(Quoted(std::string_view(&c, 1)) + " is not a colour"));
             }
             picture.colours.push_back(static_cast<uint8_t>(colour));
         }
