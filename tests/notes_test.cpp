@@ -20,6 +20,17 @@ void Write(Video& video, int row, std::string_view text) {
     }
 }
 
+// Text on `writtenRows` of the screen, and a kept line on each of `keptRows`.
+void Fill(Video& video, const std::vector<int>& writtenRows, std::vector<NoteBox>& kept,
+          const std::vector<int>& keptRows) {
+    for (int row : writtenRows) {
+        Write(video, row, "text");
+    }
+    for (int row : keptRows) {
+        kept.push_back(RenderTextLine("Platz 2 der zehn besten Spiele", row, kNoteYellow));
+    }
+}
+
 int RowOf(const NoteBox& box) {
     return box.top / kTextCellHeight + 1;
 }
@@ -93,13 +104,8 @@ TEST(HostNotes, APassingNoteCoversNeitherTheSeaNorTheScreensLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Video video;
-        for (int row : c.writtenRows) {
-            Write(video, row, "text");
-        }
         std::vector<NoteBox> kept;
-        for (int row : c.keptRows) {
-            kept.push_back(RenderTextLine("kept", row, kNoteYellow));
-        }
+        Fill(video, c.writtenRows, kept, c.keptRows);
         const NoteBox box = PlacePassingNote("Ton aus", video, kept);
         EXPECT_EQ(RowOf(box), c.row);
         EXPECT_EQ(box.height, kTextCellHeight);
@@ -139,13 +145,8 @@ TEST(HostNotes, TheEndScreensLinesStandUnderTheTextAndTheChoiceOnTheLastRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Video video;
-        for (int row : c.writtenRows) {
-            Write(video, row, "text");
-        }
         std::vector<NoteBox> kept;
-        for (int row : c.keptRows) {
-            kept.push_back(RenderTextLine("Platz 2 der zehn besten Spiele", row, kNoteYellow));
-        }
+        Fill(video, c.writtenRows, kept, c.keptRows);
         const std::vector<NoteBox> lines =
             EndScreenNotes(video, c.report, c.advice, "Enter: nochmal spielen", kept);
         std::vector<int> rows;

@@ -65,6 +65,7 @@ constexpr const char* kControls =
     "  Start                              pause; any button resumes\n"
     "  at the prompt: A or Start          standard speed (0 and Enter)\n"
     "  mission text and result: any button goes on (Enter)\n"
+    "  at the end: A a new game (Enter), Back / Select end (Esc)\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/brakmor/settings.conf (else ~/.config/brakmor/settings.conf)\n"
     "keeps the window's size, place and display, fullscreen, the volume, mute, the pace and the\n"
@@ -258,12 +259,10 @@ int main(int argc, char** argv) {
             // Started from a menu, nobody reads standard error: where a display answers at
             // all, a box says it.
             if (::isatty(STDERR_FILENO) == 0) {
-                brakmor::BreakSignals signals(nullptr);
                 brakmor::ShowReportBox(nullptr,
                                        "Brakmor kann kein Fenster \xC3\xB6"
                                        "ffnen.\n\n" +
-                                           std::string(error.what()),
-                                       signals);
+                                           std::string(error.what()));
             }
         }
         return 1;

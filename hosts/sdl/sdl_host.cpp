@@ -70,7 +70,10 @@ void SdlHost::KeepResultNote(const std::string& text) {
     video_.KeepNote(RenderTextLine(text, row, kNoteYellow));
 }
 
-bool ShowReportBox(SDL_Window* owner, const std::string& text, BreakSignals& signals) {
+bool ShowReportBox(SDL_Window* owner, const std::string& text) {
+    // No thread of their own to wake anything: SDL forks the box, and a thread starting up
+    // meanwhile could leave the child a lock held for ever.
+    BreakSignals signals(nullptr);
     signals.Install();
     bool shown = false;
     {
@@ -83,7 +86,7 @@ bool ShowReportBox(SDL_Window* owner, const std::string& text, BreakSignals& sig
 }
 
 bool SdlHost::ShowReport(const std::string& text) {
-    return ShowReportBox(video_.window(), text, breakSignals_);
+    return ShowReportBox(video_.window(), text);
 }
 
 EndChoice SdlHost::AwaitEndChoice(std::string_view report, std::string_view advice) {

@@ -40,8 +40,9 @@ inline constexpr const char* kReportTitle = "Brakmor: Fehler";
 
 // Shows `text` in a message box over `owner` (none: no window could open) until the player
 // closes it. A break signal meanwhile ends the box, and this returns: the program then ends with
-// its own status, as it would have after the box; `signals` are installed for the while.
-bool ShowReportBox(SDL_Window* owner, const std::string& text, BreakSignals& signals);
+// its own status, as it would have after the box. Call with the program's break handlers not
+// installed: the box installs its own for the while.
+bool ShowReportBox(SDL_Window* owner, const std::string& text);
 
 class SdlHost final : public Host, private PauseHold {
 public:

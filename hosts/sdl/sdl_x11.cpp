@@ -16,9 +16,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <latch>
+#include <mutex>
 #include <string_view>
 
 #include "hosts/sdl/sdl_process.h"
@@ -83,6 +86,19 @@ int OnXError(Display* display, XErrorEvent* error) {
 }
 
 constexpr auto kBoxWatchInterval = std::chrono::milliseconds(20);
+
+// SDL's box forks while the watch runs. A child made while the watch's thread was inside Xlib or
+// the allocator would inherit their locks held, and hang: a fork waits until the watch is between
+// rounds.
+std::mutex boxWatchRound;
+std::once_flag boxWatchForkHandlers;
+
+void RegisterBoxWatchForkHandlers() {
+    std::call_once(boxWatchForkHandlers, [] {
+        pthread_atfork([] { boxWatchRound.lock(); }, [] { boxWatchRound.unlock(); },
+                       [] { boxWatchRound.unlock(); });
+    });
+}
 
 bool HasTitle(Display* display, Window window, const std::string& title) {
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -154,7 +170,12 @@ MessageBoxWatch::MessageBoxWatch(SDL_Window* owner, std::string title,
         info.subsystem == SDL_SYSWM_X11) {
         ownerWindow = info.info.x11.window;
     }
-    watcher_ = std::thread([this, ownerWindow] { Watch(ownerWindow); });
+    RegisterBoxWatchForkHandlers();
+    // Back only once the thread runs its rounds: one still starting when SDL forks could leave
+    // the child a lock of the thread library or the allocator held.
+    std::latch started(1);
+    watcher_ = std::thread([this, ownerWindow, &started] { Watch(ownerWindow, started); });
+    started.wait();
 }
 
 MessageBoxWatch::~MessageBoxWatch() {
@@ -162,12 +183,16 @@ MessageBoxWatch::~MessageBoxWatch() {
     watcher_.join();
 }
 
-void MessageBoxWatch::Watch(unsigned long owner) {
-    Display* display =
-        XOpenDisplay(nullptr);  // none: the box may still be a dialog of another kind
+void MessageBoxWatch::Watch(unsigned long owner, std::latch& started) {
+    std::unique_lock round(boxWatchRound);
+    started.count_down();
+    // No display: the box may still be one of another kind, which only the end needs.
+    Display* display = XOpenDisplay(nullptr);
     boxWatchDisplay.store(display);
+    round.unlock();
     bool named = display == nullptr;
     while (!done_.load()) {
+        round.lock();
         if (!named) {
             const Window box =
                 FindBox(display, DefaultRootWindow(display), owner, title_, /*depth=*/2);
@@ -181,9 +206,11 @@ void MessageBoxWatch::Watch(unsigned long owner) {
         if (endWanted_ && endWanted_()) {
             EndChildProcesses();
         }
+        round.unlock();
         std::this_thread::sleep_for(kBoxWatchInterval);
     }
     if (display != nullptr) {
+        round.lock();
         boxWatchDisplay.store(nullptr);
         XCloseDisplay(display);
     }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -51,7 +52,7 @@ public:
     MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
 
 private:
-    void Watch(unsigned long owner);
+    void Watch(unsigned long owner, std::latch& started);
 
     std::string title_;
     std::function<bool()> endWanted_;
