@@ -25,6 +25,7 @@
 #include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_x11.h"
 #include "hosts/support/command_line.h"
 #include "hosts/support/number_option.h"
 #include "hosts/user/end_report.h"
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
                          x11 != nullptr && *x11 != '\0' ? x11 : wayland);
             // Started from a menu, nobody reads standard error: where a display answers at
             // all, a box says it.
-            if (::isatty(STDERR_FILENO) == 0) {
+            if (::isatty(STDERR_FILENO) == 0 && brakmor::XDisplayAnswers()) {
                 brakmor::ShowReportBox(nullptr,
                                        "Brakmor kann kein Fenster \xC3\xB6"
                                        "ffnen.\n\n" +

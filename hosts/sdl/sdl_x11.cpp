@@ -160,6 +160,15 @@ Window FindBox(Display* display, Window under, Window owner, const std::string& 
 
 }  // namespace
 
+bool XDisplayAnswers() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
 MessageBoxWatch::MessageBoxWatch(SDL_Window* owner, std::string title,
                                  std::function<bool()> endWanted)
     : title_(std::move(title)), endWanted_(std::move(endWanted)) {

@@ -35,6 +35,9 @@ bool DisplayLost();
 // it runs, and puts ours back before it closes its connections. Game thread only.
 void FilterXErrors();
 
+// Whether the X server that DISPLAY names answers (a box can show there).
+bool XDisplayAnswers();
+
 // The class every window of the program carries (WM_CLASS), which a desktop entry names as its
 // StartupWMClass so that a dock matches the window to the entry.
 inline constexpr const char* kWindowClass = "brakmor";

@@ -379,6 +379,17 @@ class ReportShownTest(harness.ProgramTestCase):
                 finally:
                     program.close()
 
+    def test_where_no_window_opens_a_box_says_so(self):
+        # A video system SDL cannot start here: the X server answers, the window cannot open.
+        program = self.start_program(env={"SDL_VIDEODRIVER": "wayland"})
+        box = harness.wait_until(program.report_box, what="the box saying no window opened")
+        self.assertTrue(program.running(), "the program did not wait for the box")
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 1, program.describe())
+        self.assertIn(b"brakmor: cannot start the video system", program.stderr)
+        harness.wait_until(lambda: program.report_box() is None, what="the box gone")
+        self.assertIsNotNone(box)
+
     def test_on_a_terminal_the_report_stays_where_it_was(self):
         leader, follower = pty.openpty()
         self.addCleanup(os.close, leader)
