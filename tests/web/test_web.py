@@ -20,6 +20,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -743,6 +744,17 @@ class Shared(PageTest):
             won = file.read()
         note("share link of tests/golden/won.rec: %d characters (the file %d bytes)"
              % (len(self.share_link(won)), len(won)))
+
+    def test_a_link_plays_at_the_pace_it_was_recorded_at(self):
+        # Ten ticks at two a second: five seconds of play, where the page's usual pace of 100
+        # ticks a second would take a tenth of one.
+        slow = b"brakmor-recording 1\nprompt 0\nseed 11\npace 2\n10:Esc\nend 10\n"
+        link = self.share_link(slow)
+        self.browser.navigate("about:blank")
+        started = time.monotonic()
+        self.browser.navigate(link)
+        self.wait_for_screen("Punkte : ", timeout=60)
+        self.assertGreaterEqual(time.monotonic() - started, 4.0, "played at another pace")
 
     def test_a_dropped_recording_replays_the_game(self):
         with open(self.recording, "rb") as file:
