@@ -21,6 +21,13 @@ std::optional<std::filesystem::path> AbsoluteFolder(const std::optional<std::str
     return folder;
 }
 
+std::optional<std::filesystem::path> Below(const std::optional<std::filesystem::path>& folder,
+                                           const char* below) {
+    if (!folder)
+        return std::nullopt;
+    return *folder / below;
+}
+
 // The largest user-dirs.dirs read: the file holds eight short lines.
 constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
 
@@ -235,9 +242,7 @@ UserFolders FindUserFolders(const Environment& environment, const AccountHome& a
                                const char* below) -> std::optional<std::filesystem::path> {
         if (auto set = AbsoluteFolder(environment(variable)))
             return set;
-        if (folders.home)
-            return *folders.home / below;
-        return std::nullopt;
+        return Below(folders.home, below);
     };
     folders.config = underHome("XDG_CONFIG_HOME", ".config");
     folders.data = underHome("XDG_DATA_HOME", ".local/share");
@@ -257,26 +262,17 @@ UserFolders FindUserFolders(const Environment& environment, const AccountHome& a
 
 std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment,
                                                       const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.config)
-        return std::nullopt;
-    return *folders.config / "brakmor" / "settings.conf";
+    return Below(FindUserFolders(environment, accountHome).config, "brakmor/settings.conf");
 }
 
 std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment,
                                                      const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.data)
-        return std::nullopt;
-    return *folders.data / "brakmor" / "games";
+    return Below(FindUserFolders(environment, accountHome).data, "brakmor/games");
 }
 
 std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& environment,
                                                           const AccountHome& accountHome) {
-    const UserFolders folders = FindUserFolders(environment, accountHome);
-    if (!folders.pictures)
-        return std::nullopt;
-    return *folders.pictures / "Brakmor";
+    return Below(FindUserFolders(environment, accountHome).pictures, "Brakmor");
 }
 
 }  // namespace brakmor

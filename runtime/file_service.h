@@ -8,7 +8,8 @@
 // a file's line, the command line) is UTF-8, made with PathFromUtf8 and shown with PathToUtf8,
 // so that a system whose paths are wide characters gets the same names. Failures are
 // std::error_code values of the system's own category: they compare equal to std::errc
-// conditions, and message() gives the system's reason.
+// conditions, and message() gives the system's reason. No name here is one of the Windows API's
+// macros (CreateFile, ReplaceFile, LockFile), so that its system file includes both.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,7 @@ std::optional<std::filesystem::path> SystemAccountHome();
 
 // --- Reading -----------------------------------------------------------------------------
 
-// A regular file open for reading (Windows' own names, CreateFile, ReplaceFile and LockFile, are
-// left free for its system file). Every call says how it went; none throws.
+// A regular file open for reading. Every call says how it went; none throws.
 class FileReader {
 public:
     virtual ~FileReader() = default;
@@ -206,6 +206,13 @@ HeldLock TryFileLock(const std::filesystem::path& file);
 // it, from the start, got there: a full disk or a closed pipe is an error (its reason when this
 // flush failed, io_error when an earlier write did and its reason is gone).
 std::error_code FlushStandardOutput();
+
+// --- The process's output ---------------------------------------------------------------
+
+// [system] A write to a pipe whose reader has gone fails with an error (EPIPE) instead of ending
+// the process by a signal, so that a program piped into `head` can say so and end with its own
+// status. For programs that write their results to the standard output.
+void KeepWritingPastClosedPipes();
 
 // --- New files under unique names --------------------------------------------------------
 

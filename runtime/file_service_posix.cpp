@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,6 +376,13 @@ FolderListing ListFiles(const std::filesystem::path& folder) {
     ::closedir(directory);
     std::sort(listing.names.begin(), listing.names.end());
     return listing;
+}
+
+void KeepWritingPastClosedPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 std::tm LocalTimeNow() {

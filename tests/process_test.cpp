@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -337,6 +338,20 @@ TEST(Process, TheRunnerRefusesMalformedArguments) {
                   0u)
             << outcome.err;
     }
+}
+
+// Piped into head, which stops reading after a line: the runner is told by a failed write, not
+// killed by SIGPIPE (141 in the shell), and says so with the status of a lost output.
+TEST(Process, TheRunnerSurvivesAClosedPipeAndSaysSo) {
+    ScratchFolder folder;
+    // Far more trace than a pipe holds, so that the runner writes on after head has gone.
+    const std::string command = std::string("bash -c '") + BRAKMOR_RUNNER +
+                                " --seed 7 --keys 1:Enter --trace-state 2>err | head -1 >/dev/null;"
+                                " exit ${PIPESTATUS[0]}'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(Slurp("err"), "brakmor-run: cannot write to the standard output\n");
 }
 
 TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {

@@ -20,6 +20,7 @@
 #include "hosts/support/number_option.h"
 #include "hosts/user/session.h"
 #include "runtime/cp437.h"
+#include "runtime/file_service.h"
 #include "runtime/text_fields.h"
 #include "tools/golden.h"
 
@@ -27,9 +28,27 @@ namespace {
 
 using namespace brakmor;
 
+// The data folder unless --data names one. Installed, the game's data lies where the install put
+// it relative to the runner's own folder (BRAKMOR_INSTALLED_DATA, from the build), so the runner
+// works from any folder; in the build's run folder there is none such and the current folder is
+// the data folder, as the game's own.
+std::string DefaultDataFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed = self.parent_path() / BRAKMOR_INSTALLED_DATA;
+        if (std::filesystem::is_directory(installed, error))
+            return installed.lexically_normal().string();
+    }
+    return ".";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Piped into head, the runner hears of the closed pipe as a failed write: it says so and ends
+    // with its own status, as the window does, rather than dying of SIGPIPE without a word.
+    KeepWritingPastClosedPipes();
     CLI::App app{
         "Runs Brakmor's real program flow on a headless host with virtual time. The prompt line "
         "and Enter are typed first, the mission text is answered with a blank and the final line "
@@ -46,7 +65,7 @@ int main(int argc, char** argv) {
     bool printScreen = false;
     bool traceSpeaker = false;
     std::vector<std::string> pngRequests;
-    std::string dataDir = ".";
+    std::string dataDir;
     std::string goldenPath;
     bool writeGolden = false;
     std::string goldenPictures;
@@ -80,7 +99,9 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-speaker", traceSpeaker, "Print every speaker change with its time");
     app.add_option("--png", pngRequests,
                    "TICK:FILE, a PNG of the screen after that tick (repeatable)");
-    app.add_option("--data", dataDir, "The folder of the data files")
+    app.add_option("--data", dataDir,
+                   "The folder of the data files (the installed game's when the runner is "
+                   "installed, else the current folder)")
         ->check(CLI::ExistingDirectory);
     auto* goldenOption = app.add_option(
         "--golden", goldenPath,
@@ -152,6 +173,8 @@ int main(int argc, char** argv) {
         if (!golden->Load(length))
             return 2;
     }
+    if (dataDir.empty())
+        dataDir = DefaultDataFolder();
     if (::chdir(dataDir.c_str()) != 0) {
         std::cerr << "brakmor-run: cannot change to " << dataDir << "\n";
         return 2;

@@ -2,13 +2,14 @@
 // (the result, or any report on standard output) is shown on the page, whose "Nochmal spielen"
 // runs the program again on a fresh host and machine, in the same page.
 //
-// The page passes its address's query as arguments, for the browser tests only:
+// The page passes the options a browser test sets before it loads as arguments (never the
+// address's: hosts/web/page_games.js), for the browser tests only:
 //   seed=N          the random seed instead of one from the time of day
 //   keys=T:K T:K    key K waiting before game tick T, the key script of brakmor-run --keys
 //                   (a script with a word that does not read is reported, and none typed)
 //   ticks=N         end the program after game tick N, the screen left as it is
 //   sound=1         keep the samples the speaker plays, for the page's tests to read
-// A player's address has none of them, and the program then runs as it does on the desktop.
+// A player's page has none of them, and the program then runs as it does on the desktop.
 // The page itself adds where the game is recorded (record=PATH, in the program's file system)
 // or the recording it replays (replay=PATH, named replay-name=NAME in the reader's messages).
 #include <emscripten.h>
@@ -23,6 +24,8 @@
 
 #include "game/machine.h"
 #include "game/program.h"
+#include "game/recording.h"
+#include "game/recording_file.h"
 #include "game/scripted_ticks.h"
 #include "game/state_json.h"
 #include "hosts/user/end_report.h"
@@ -143,6 +146,22 @@ void PlayOnce(const TestOptions& options) {
 }
 
 }  // namespace
+
+extern "C" {
+
+// The largest recording the page unpacks from a link: what the desktop reads.
+EMSCRIPTEN_KEEPALIVE double brakmor_web_max_recording_bytes() {
+    return static_cast<double>(kMaxRecordingBytes);
+}
+
+// The game's state now, as the end reports it, for the page's tests to follow a game.
+EMSCRIPTEN_KEEPALIVE const char* brakmor_web_state() {
+    static std::string json;
+    json = machine ? GameStateJson(machine->game) : std::string("null");
+    return json.c_str();
+}
+
+}  // extern "C"
 
 int main(int argc, char** argv) {
     TestOptions options = ParseOptions(argc, argv);

@@ -89,9 +89,9 @@ Module.brakmorPage = (function () {
     }
 
     function toggleFullscreen() {
-        // On a touch screen the controls go along; on a desktop the picture alone.
+        // On a touch screen the controls go along; on a desktop the picture and the end.
         var box = document.body.classList.contains('touch') ? document.documentElement
-                                                             : canvas.parentElement;
+                                                             : document.getElementById('stage');
         if (document.fullscreenElement) document.exitFullscreen();
         else if (box.requestFullscreen) box.requestFullscreen().catch(function () {});
     }

@@ -3,31 +3,50 @@
 // .rec file or sent as a link that holds it, compressed, in the address's fragment
 // (#rec=...). A link like that, or a .rec file opened or dropped onto the page, replays its
 // game: the program reads it with its own reader, so a bad one gets the reader's message and
-// nothing is played. The best games stay in localStorage, in the desktop's table format.
+// nothing is played. The best games stay in localStorage, in the desktop's table format; only
+// games the player played enter them, never a replay nor a test's scripted game.
 (function () {
     var page = Module.brakmorPage;
     var kGameFile = '/game.rec';
     var kReplayFile = '/replay.rec';
-    var kPendingReplay = 'brakmor.replay';  // sessionStorage: a file to replay after a reload
+    // sessionStorage: a file to replay after a reload, its name and its bytes (one character a
+    // byte: a 4 MiB file fits the 5 Mi characters a browser keeps, where base64 would not).
+    var kPendingName = 'brakmor.replay.name';
+    var kPendingBytes = 'brakmor.replay.bytes';
     var kBestGames = 'brakmor.best-games';  // localStorage: the best games' table
     var kRecordingPrefix = 'brakmor.rec.';  // localStorage: a best game's recording, base64url
     var kLargestTable = 64 * 1024;  // bytes, as the desktop reads its table
-    var kLargestFile = 4 << 20;  // what sessionStorage holds comfortably, far above any game
+    var kLargestFile = 4 << 20;  // what sessionStorage holds, far above any game
 
     // --- Bytes, base64url and compression ----------------------------------------------------
     function toBase64Url(bytes) {
+        return btoa(toByteString(bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    }
+
+    // What the page itself has to tell (a file refused, a recording that cannot be watched):
+    // beside the options on a desktop, in the menu on a touch screen.
+    function tell(text) {
+        var notice = document.getElementById('notice');
+        notice.textContent = text;
+        notice.hidden = false;
+    }
+
+    function toByteString(bytes) {
         var text = '';
         for (var i = 0; i < bytes.length; i += 0x8000) {
             text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
         }
-        return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+        return text;
+    }
+
+    function fromByteString(text) {
+        var bytes = new Uint8Array(text.length);
+        for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+        return bytes;
     }
 
     function fromBase64Url(text) {
-        var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));  // throws on a bad one
-        var bytes = new Uint8Array(binary.length);
-        for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-        return bytes;
+        return fromByteString(atob(text.replace(/-/g, '+').replace(/_/g, '/')));  // throws on a bad one
     }
 
     // Through the browser's own zlib streams: the format's checksum catches a damaged link.
@@ -36,7 +55,36 @@
         return result.arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
     }
     function compress(bytes) { return transform(bytes, new CompressionStream('deflate')); }
-    function decompress(bytes) { return transform(bytes, new DecompressionStream('deflate')); }
+
+    // Unpacks at most `most` bytes: a link that holds more (a few characters can hold gigabytes)
+    // is refused as soon as it passes them, as the desktop refuses a recording that large.
+    function decompressAtMost(bytes, most) {
+        var reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'))
+            .getReader();
+        var parts = [];
+        var total = 0;
+        function next() {
+            return reader.read().then(function (part) {
+                if (part.done) {
+                    var whole = new Uint8Array(total);
+                    var at = 0;
+                    parts.forEach(function (piece) {
+                        whole.set(piece, at);
+                        at += piece.length;
+                    });
+                    return whole;
+                }
+                total += part.value.length;
+                if (total > most) {
+                    reader.cancel().catch(function () {});
+                    throw new RangeError('more than ' + most + ' bytes');
+                }
+                parts.push(part.value);
+                return next();
+            });
+        }
+        return next();
+    }
 
     function shareLink(recordingBytes) {
         return compress(recordingBytes).then(function (packed) {
@@ -46,50 +94,65 @@
 
     // --- What this visit plays ---------------------------------------------------------------
     // A link's recording, a file left by the last visit, or a new game.
-    var replay = null;  // { name, bytes: a promise of the file's bytes }
+    var replay = null;  // { name, bytes: a function giving a promise of the file's bytes }
     var linked = /^#rec=(.*)$/.exec(location.hash);
     if (linked) {
         replay = {
             name: 'Link',
-            bytes: Promise.resolve().then(function () {
-                return decompress(fromBase64Url(linked[1]));
-            }),
+            bytes: function () {
+                return decompressAtMost(fromBase64Url(linked[1]),
+                                        Module._brakmor_web_max_recording_bytes());
+            },
         };
     } else {
         try {
-            var pending = JSON.parse(sessionStorage.getItem(kPendingReplay) || 'null');
-            sessionStorage.removeItem(kPendingReplay);
-            if (pending && typeof pending.name === 'string' && typeof pending.data === 'string') {
-                replay = { name: pending.name, bytes: Promise.resolve(fromBase64Url(pending.data)) };
+            var pendingName = sessionStorage.getItem(kPendingName);
+            var pendingBytes = sessionStorage.getItem(kPendingBytes);
+            sessionStorage.removeItem(kPendingName);
+            sessionStorage.removeItem(kPendingBytes);
+            if (pendingName !== null && pendingBytes !== null) {
+                replay = { name: pendingName,
+                           bytes: function () { return Promise.resolve(fromByteString(pendingBytes)); } };
             }
         } catch (error) {
-            replay = null;  // no storage, or nothing readable kept: a new game
+            replay = null;  // no storage: a new game
         }
     }
 
-    // The address's query becomes the program's first arguments (only the browser tests use
-    // them); then where the game is recorded, and what to replay.
+    // The program's test options, for the browser tests only: they set them before the page
+    // loads (window.brakmorTestOptions, main.cpp names them). Never from the address, so no link
+    // types keys, cuts a game short or names a file. A game whose keys a test typed is no
+    // player's and stays out of the best games.
+    var kTestOptions = ['seed', 'keys', 'ticks', 'sound'];
+    var testOptions = window.brakmorTestOptions;
     var args = [];
-    new URLSearchParams(window.location.search).forEach(function (value, name) {
-        args.push(name, value);
-    });
+    var scripted = false;
+    if (testOptions && typeof testOptions === 'object') {
+        kTestOptions.forEach(function (name) {
+            if (typeof testOptions[name] !== 'string') return;
+            args.push(name, testOptions[name]);
+            if (name === 'keys' || name === 'ticks') scripted = true;
+        });
+    }
+    // Then where the game is recorded, and what to replay.
     args.push('record', kGameFile);  // not while a replay plays, but in any game after it
     if (replay) args.push('replay', kReplayFile, 'replay-name', replay.name);
     Module.arguments = args;
 
     // The program starts once the recording to replay is in its file system. A link that does
-    // not unpack is no recording at all: its message shows and the program does not start.
+    // not unpack, or unpacks to more than a recording may hold, is no recording at all: its
+    // message shows and the program does not start.
     var replayBytes = null;
     Module.preRun = (Module.preRun || []).concat(function () {
         if (!replay) return;
         addRunDependency('brakmor-replay');
-        replay.bytes.then(function (bytes) {
+        Promise.resolve().then(replay.bytes).then(function (bytes) {
             replayBytes = bytes;
             FS.writeFile(kReplayFile, bytes);
             removeRunDependency('brakmor-replay');
         }, function () {
-            // Cut short, changed on the way (the zlib checksum), or not base64 at all.
-            page.write('Link: damaged, no recording in it\n', true);
+            // Too large, cut short, changed on the way (the zlib checksum), or not base64 at all.
+            page.write(replay.name + ': zu groß oder beschädigt\n', true);
             page.ended(2, null);
         });
     });
@@ -136,7 +199,7 @@
         document.getElementById('share-link').hidden = !ok;
         if (!ok) return;
         finished = { bytes: bytes, name: replay ? replay.name : fileName() };
-        if (replay || !end.state) return;
+        if (replay || scripted || !end.state) return;
         var place = keepIfBest(bytes, end.state);
         var result = document.getElementById('result');
         if (place === 1) result.textContent += '\nNeue Bestleistung!';
@@ -285,7 +348,15 @@
                 watch.type = 'button';
                 watch.textContent = 'ansehen';
                 watch.addEventListener('click', function () {
-                    replayAfterReload('bestes-spiel.rec', fromBase64Url(recording));
+                    var bytes;
+                    try {
+                        bytes = fromBase64Url(recording);
+                    } catch (error) {
+                        tell('Die Aufnahme dieses Spiels ist beschädigt und lässt sich nicht' +
+                             ' abspielen.');
+                        return;
+                    }
+                    replayAfterReload('bestes-spiel.rec', bytes);
                 });
                 item.appendChild(watch);
             }
@@ -293,6 +364,18 @@
         });
         document.getElementById('best').hidden = list.childElementCount === 0;
     }
+    // The list opened over a desktop's page closes when the player goes on elsewhere.
+    var bestBox = document.getElementById('best');
+    document.addEventListener('pointerdown', function (event) {
+        if (bestBox.open && !document.body.classList.contains('menu-open') &&
+            !event.target.closest('#best')) {
+            bestBox.open = false;
+        }
+    });
+    document.addEventListener('keydown', function (event) {
+        if (bestBox.open && !event.target.closest('#best')) bestBox.open = false;
+    });
+
     // The program reads the table: once it is there.
     var runtimeReady = Module.onRuntimeInitialized;
     Module.onRuntimeInitialized = function () {
@@ -303,13 +386,20 @@
     // --- A file opened or dropped ------------------------------------------------------------
     function replayAfterReload(name, bytes) {
         try {
-            sessionStorage.setItem(kPendingReplay,
-                                   JSON.stringify({ name: name, data: toBase64Url(bytes) }));
+            sessionStorage.setItem(kPendingName, name);
+            sessionStorage.setItem(kPendingBytes, toByteString(bytes));
         } catch (error) {
-            page.write(name + ': cannot be kept for the replay (' + error.message + ')\n', true);
+            // Storage switched off, or full of what other pages of this address keep.
+            try {
+                sessionStorage.removeItem(kPendingName);
+            } catch (ignored) {
+                // Switched off: nothing was kept.
+            }
+            tell(name + ': Der Browser kann die Datei nicht bis zum Abspielen behalten' +
+                 ' (sein Speicher für diese Seite ist voll oder gesperrt).');
             return;
         }
-        // Without the address's query: a test's keys are no part of the game replayed.
+        // Without the address's query or link: neither is part of the game replayed.
         history.replaceState(null, '', location.pathname);
         location.reload();
     }
@@ -318,11 +408,13 @@
         // Only the name, never a path, goes into the reader's messages.
         var name = String(file.name || 'Aufnahme').replace(/[\/\\]/g, '_');
         if (file.size > kLargestFile) {
-            page.write(name + ': larger than 4 MiB, too large for a recording\n', true);
+            tell(name + ': größer als 4 MiB, zu groß für eine Aufnahme.');
             return;
         }
         file.arrayBuffer().then(function (buffer) {
             replayAfterReload(name, new Uint8Array(buffer));
+        }, function () {
+            tell(name + ': Die Datei lässt sich nicht lesen.');
         });
     }
 

@@ -108,6 +108,7 @@ class Browser:
         self._events: list[dict] = []
         self.console: list[str] = []
         self._session = None
+        self._loads = 0
         targets = self._call("Target.getTargets")["targetInfos"]
         page = next(t for t in targets if t["type"] == "page")
         self._session = self._call("Target.attachToTarget",
@@ -192,10 +193,24 @@ class Browser:
 
     # --- What tests do ----------------------------------------------------------------------
 
-    def navigate(self, url: str):
+    def navigate(self, url: str, test_options: dict | None = None):
+        """Opens `url`; with `test_options`, the page's test options (window.brakmorTestOptions,
+        set before its scripts run) for this one load: reloads and later pages have none."""
         self._events.clear()
         self.console.clear()
-        self.call("Page.navigate", url=url)
+        if not test_options:
+            self.call("Page.navigate", url=url)
+            return
+        self._loads += 1
+        options = {name: str(value) for name, value in test_options.items()}
+        script = self.call("Page.addScriptToEvaluateOnNewDocument", source=(
+            "window.brakmorTestOptions = %s; window.brakmorTestLoad = %d;"
+            % (json.dumps(options), self._loads)))["identifier"]
+        try:
+            self.call("Page.navigate", url=url)
+            self.wait_for("window.brakmorTestLoad === %d" % self._loads, what="the page loading")
+        finally:
+            self.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
 
     def evaluate(self, expression: str):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -254,9 +269,20 @@ class Browser:
                   deviceScaleFactor=scale, mobile=True)
         self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
-    def emulate_desktop(self):
-        self.call("Emulation.clearDeviceMetricsOverride")
+    def emulate_desktop(self, width: int | None = None, height: int | None = None):
+        """The browser's own window, or a desktop screen of `width` x `height` CSS pixels."""
+        if width:
+            self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                      deviceScaleFactor=1, mobile=False)
+        else:
+            self.call("Emulation.clearDeviceMetricsOverride")
         self.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        self.call("Emulation.setSafeAreaInsetsOverride", insets={})
+
+    def emulate_safe_area(self, top: int = 0, right: int = 0, bottom: int = 0, left: int = 0):
+        """A screen's notch and rounded corners, as env(safe-area-inset-*) tells a page."""
+        self.call("Emulation.setSafeAreaInsetsOverride",
+                  insets={"top": top, "right": right, "bottom": bottom, "left": left})
 
     def center_of(self, selector: str) -> tuple[float, float]:
         box = self.evaluate("(function (r) { return [r.left + r.width / 2, r.top + r.height / 2,"

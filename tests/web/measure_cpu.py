@@ -170,7 +170,7 @@ def main() -> int:
         phase("listening for pads")
 
         # A game that no depth charge cuts short while it is measured.
-        browser.navigate(server.url + "?seed=2")
+        browser.navigate(server.url, test_options={"seed": 2})
         screen_has("Beschleuniger")
         phase("prompt")
         browser.type_text("0\r")

@@ -3,7 +3,8 @@
 The page is served from the web build's site folder; keys go in as real keyboard events
 through the DevTools protocol, except the keys of a scripted game, which the page's test
 options take as the very key script of `brakmor-run --keys` and place before the same game
-ticks, so that the two runs can be compared state for state and pixel for pixel.
+ticks, so that the two runs can be compared state for state and pixel for pixel. The test
+options are set by the test before the page loads (Browser.navigate), never by the address.
 
 Run as `python3 tests/web/test_web.py [unittest options]`; the site folder comes from
 $BRAKMOR_SITE (default build/web/site), the runner from $BRAKMOR_RUNNER (default
@@ -20,8 +21,10 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -113,9 +116,9 @@ class PageTest(unittest.TestCase):
         cls.browser.close()
         cls.server.close()
 
-    def open_page(self, **query):
-        url = self.server.url + ("?" + urllib.parse.urlencode(query) if query else "")
-        self.browser.navigate(url)
+    def open_page(self, **options):
+        """The page with the test options given (seed, keys, ticks, sound), at its prompt."""
+        self.browser.navigate(self.server.url, test_options=options)
         self.wait_for_screen(PROMPT)
 
     def reload_page(self):
@@ -126,6 +129,11 @@ class PageTest(unittest.TestCase):
 
     def screen_text(self) -> str:
         return self.browser.evaluate("window.Module ? Module.brakmorPage.screenText() : ''")
+
+    def game_state(self) -> dict:
+        """The game's state as it is now, while it plays."""
+        return json.loads(self.browser.evaluate(
+            "UTF8ToString(Module._brakmor_web_state())"))
 
     def wait_for_screen(self, text: str, timeout: float = 20.0) -> str:
         self.browser.wait_for(
@@ -154,6 +162,34 @@ class PageTest(unittest.TestCase):
 
     def save_screenshot(self, name: str):
         self.browser.screenshot(os.path.join(ARTIFACTS, name))
+
+    def share_link(self, data: bytes) -> str:
+        self.browser.navigate(self.server.url)
+        self.wait_for_screen(PROMPT)
+        return self.browser.evaluate(
+            "Module.brakmorPage.games.shareLink(Uint8Array.from(atob(%s), function (c) {"
+            " return c.charCodeAt(0); }))" % json.dumps(base64.b64encode(data).decode()))
+
+    def link_of(self, packed: bytes) -> str:
+        """A link holding `packed`, a zlib stream, as the page makes its links."""
+        return self.server.url + "#rec=" + base64.urlsafe_b64encode(packed).decode().rstrip("=")
+
+    def drop(self, name: str, size: int, head: str):
+        """Drops a file of `size` bytes onto the page: `head`, then line ends."""
+        self.browser.evaluate(
+            "(function () { var bytes = new Uint8Array(%d).fill(10);"
+            " bytes.set(new TextEncoder().encode(%s));"
+            " var files = new DataTransfer(); files.items.add(new File([bytes], %s));"
+            " document.dispatchEvent(new DragEvent('drop', { dataTransfer: files,"
+            "   bubbles: true, cancelable: true })); })()"
+            % (size, json.dumps(head), json.dumps(name)))
+
+    def notice(self) -> str:
+        """What the page tells beside its options, if it is shown."""
+        return self.browser.evaluate(
+            "(function (n) { var r = n.getBoundingClientRect();"
+            " return !n.hidden && r.height > 0 && r.bottom <= innerHeight ? n.textContent : ''; })"
+            "(document.getElementById('notice'))")
 
 
 class TextScreens(PageTest):
@@ -223,7 +259,7 @@ class TextScreens(PageTest):
 
 class ABreakBehindKeys(PageTest):
     def test_a_break_behind_200_keys_ends_the_game_at_once(self):
-        self.open_page(seed=GAME_SEED, state=1)
+        self.open_page(seed=GAME_SEED)
         self.browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
         self.browser.type_text(" ")
@@ -479,16 +515,17 @@ class Phone(PageTest):
                 browser.tap_on('#number-pad [data-key="%s"]' % key)
             self.wait_for_screen("> Taste <")
             self.save_screenshot("phone-%s-mission.png" % orientation)
-            browser.tap(100, 100)  # anywhere
+            picture = browser.center_of("#screen")
+            browser.tap(*picture)  # anywhere
             browser.wait_for("document.body.dataset.context === 'play'", what="play")
             self.check_layout(orientation)
-            # Steering with one finger held while another fires.
+            # Steering with one finger held while another fires; lifting it stops.
             steer, fire = browser.center_of("[data-key=d]"), browser.center_of(".fire")
             browser.touch("touchStart", [steer])
             browser.touch("touchStart", [steer, fire])
             browser.touch("touchEnd", [steer])
-            browser.touch("touchEnd", [])
             browser.pump(1.0)
+            browser.touch("touchEnd", [])
             browser.tap_on("[data-key=a]")
             browser.tap_on(".fire")
             browser.pump(0.5)
@@ -497,7 +534,7 @@ class Phone(PageTest):
             # Pause, and a tap resumes without typing.
             browser.tap_on("[data-action=pause]")
             browser.wait_for("document.body.dataset.paused === '1'", what="the pause")
-            browser.tap(50, 50)
+            browser.tap(*picture)
             browser.wait_for("document.body.dataset.paused === ''", what="the end of the pause")
             # Giving up takes a second tap.
             browser.tap_on("[data-action=give-up]")
@@ -507,7 +544,7 @@ class Phone(PageTest):
             browser.tap_on("[data-action=give-up]")
             self.wait_for_screen("Punkte : ")
             self.save_screenshot("phone-%s-result.png" % orientation)
-            browser.tap(100, 100)
+            browser.tap(*picture)
             self.assertEqual(self.wait_for_end(), 0)
             self.save_screenshot("phone-%s-end.png" % orientation)
             page_state = json.loads(browser.evaluate("Module.brakmorState"))
@@ -523,8 +560,9 @@ class Phone(PageTest):
                 self.assertEqual(runner_state("--replay", path), page_state)
             keys = [line.split(":", 1)[1] for line in recording.decode().splitlines()
                     if line[:1].isdigit()]
-            self.assertEqual([k for k in keys if k in ("a", "d", "w", "Enter", "Esc")][:4],
-                             ["d", "Enter", "a", "Enter"], "the keys the buttons typed")
+            self.assertEqual([k for k in keys if k in ("a", "d", "w", "Enter", "Esc")][:7],
+                             ["d", "Enter", "w", "a", "w", "Enter", "w"],
+                             "the keys the buttons typed")
             self.assertEqual(keys[-1], "Esc")
             # A new game in the same page, played by touch again.
             browser.evaluate("window.samePage = true")
@@ -545,6 +583,266 @@ class Phone(PageTest):
 
     def test_a_whole_game_by_touch_in_landscape(self):
         self.play_by_touch("landscape")
+
+
+# What the layout tests look at: the picture, every control shown (its box, whether a finger
+# at its centre reaches it, whether it is in a box over the page), the controls that overlap
+# one another (a label and its own input aside), the end panel, and how far the page could
+# scroll.
+LAYOUT = """(function () {
+    function box(element) {
+        var r = element.getBoundingClientRect();
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                width: r.width, height: r.height};
+    }
+    function overlap(a, b) {
+        return a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+            a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    }
+    var controls = [], shown = [], overlapping = [];
+    document.querySelectorAll('button, summary, label, input[type=range], #share-url')
+        .forEach(function (element) {
+            if (!element.checkVisibility({visibilityProperty: true})) return;  // not shown
+            var b = box(element);
+            var hit = document.elementFromPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            var name = element.id || element.dataset.key || element.dataset.action ||
+                element.textContent.trim().slice(0, 24);
+            shown.forEach(function (other) {
+                if (!other.element.contains(element) && !element.contains(other.element) &&
+                    overlap(b, other.box)) {
+                    overlapping.push([other.name, name]);
+                }
+            });
+            shown.push({element: element, box: b, name: name});
+            controls.push({name: name, box: b, reached: !!hit && element.contains(hit),
+                           popover: !!element.closest('#best-list')});
+        });
+    var end = document.getElementById('end');
+    return {screen: box(document.getElementById('screen')), controls: controls,
+            overlapping: overlapping, end: end.hidden ? null : box(end),
+            list: box(document.getElementById('best-list')),
+            scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
+            viewport: [innerWidth, innerHeight]};
+})()"""
+
+
+def overlap(a: dict, b: dict) -> bool:
+    """Whether two boxes share more than their edges (half a pixel of rounding allowed)."""
+    return (a["left"] < b["right"] - 0.5 and b["left"] < a["right"] - 0.5 and
+            a["top"] < b["bottom"] - 0.5 and b["top"] < a["bottom"] - 0.5)
+
+
+class Layout(PageTest):
+    """The page on screens from a small phone to a tablet and a desktop: every control a
+    fingertip wide, inside the screen's safe area and off the picture, nothing to scroll, and
+    the picture in one place from the prompt to play and the end."""
+
+    # width, height, touch, the safe area's insets (top, right, bottom, left), a screenshot name
+    SCREENS = [
+        (320, 568, True, (0, 0, 0, 0), "320x568"),
+        (375, 667, True, (0, 0, 0, 0), "375x667"),
+        (360, 600, True, (0, 0, 0, 0), None),
+        (390, 844, True, (0, 0, 0, 0), "390x844"),
+        (390, 844, True, (47, 0, 34, 0), "390x844-notch"),
+        (844, 390, True, (0, 0, 0, 0), "844x390"),
+        (844, 390, True, (0, 47, 21, 47), "844x390-notch"),
+        (568, 320, True, (0, 0, 0, 0), "568x320"),
+        (768, 1024, True, (0, 0, 0, 0), None),
+        (1024, 768, True, (0, 0, 0, 0), None),
+        (1280, 720, False, (0, 0, 0, 0), "1280x720"),
+        (1024, 900, False, (0, 0, 0, 0), None),
+        (800, 600, False, (0, 0, 0, 0), None),
+    ]
+
+    def emulate(self, width: int, height: int, touch: bool, insets: tuple):
+        if touch:
+            self.browser.emulate_phone(width, height, scale=2)
+        else:
+            self.browser.emulate_desktop(width, height)
+        self.browser.emulate_safe_area(*insets)
+
+    def tearDown(self):
+        self.browser.emulate_desktop()
+
+    def check_layout(self, screen: tuple, where: str, popover: bool = False) -> dict:
+        """Checks the page as it is shown now; with `popover`, the best games' list opened over
+        it on a desktop and only the controls in it. Returns the picture's box."""
+        width, height, _, (top, right, bottom, left), _ = screen
+        found = self.browser.evaluate(LAYOUT)
+        if popover:
+            # Those in the list's box: the others are scrolled out of it.
+            shown = found["list"]
+            found["controls"] = [c for c in found["controls"] if c["popover"] and
+                                 shown["top"] <= c["box"]["top"] and
+                                 c["box"]["bottom"] <= shown["bottom"]]
+            self.assertNotEqual(found["controls"], [], "the best games shown")
+            found["overlapping"] = []
+        picture = found["screen"]
+        self.assertEqual(found["viewport"], [width, height])
+        self.assertLessEqual(found["scroll"][0], width, "nothing to scroll sideways " + where)
+        self.assertLessEqual(found["scroll"][1], height, "nothing to scroll " + where)
+        self.assertAlmostEqual(picture["width"] / picture["height"], 4 / 3, delta=0.01)
+        safe = {"left": left, "top": top, "right": width - right, "bottom": height - bottom}
+        for name, shown in [("the picture", picture)] + [
+                (control["name"], control["box"]) for control in found["controls"]]:
+            self.assertTrue(safe["left"] - 0.5 <= shown["left"] and
+                            shown["right"] <= safe["right"] + 0.5 and
+                            safe["top"] - 0.5 <= shown["top"] and
+                            shown["bottom"] <= safe["bottom"] + 0.5,
+                            "%s inside the safe area %s: %s" % (name, where, shown))
+        for control in found["controls"]:
+            shown = control["box"]
+            self.assertGreaterEqual(min(shown["width"], shown["height"]), 44 - 0.01,
+                                    "%s a fingertip wide %s: %s" % (control["name"], where, shown))
+            # The best games' list, opened on a desktop, is a box over the page.
+            if not control["popover"]:
+                self.assertFalse(overlap(shown, picture),
+                                 "%s off the picture %s: %s" % (control["name"], where, shown))
+            self.assertTrue(control["reached"], "%s reached by a tap %s" % (control["name"], where))
+        self.assertEqual(found["overlapping"], [], "controls over one another " + where)
+        if found["end"]:
+            self.assertFalse(overlap(found["end"], picture), "the end off the picture")
+        return picture
+
+    def to_play(self, touch: bool):
+        browser = self.browser
+        if touch:
+            for key in ("0", "Enter"):
+                browser.tap_on('#number-pad [data-key="%s"]' % key)
+        else:
+            browser.type_text("0\r")
+        self.wait_for_screen("> Taste <")
+
+    def test_every_screen_has_its_controls_beside_the_picture(self):
+        for screen in self.SCREENS:
+            width, height, touch, insets, shots = screen
+            with self.subTest("%dx%d" % (width, height), touch=touch, insets=insets):
+                self.emulate(width, height, touch, insets)
+                self.open_page(seed=LONG_GAME_SEED)
+                browser = self.browser
+                if shots:
+                    self.save_screenshot("layout-%s-prompt.png" % shots)
+                picture = self.check_layout(screen, "at the prompt")
+                self.to_play(touch)
+                self.assertEqual(self.check_layout(screen, "at the mission"), picture)
+                if touch:
+                    browser.tap(*browser.center_of("#screen"))
+                else:
+                    browser.type_text(" ")
+                browser.wait_for("document.body.dataset.context === 'play'", what="play")
+                if shots:
+                    self.save_screenshot("layout-%s-play.png" % shots)
+                self.assertEqual(self.check_layout(screen, "in play"), picture)
+                if touch:
+                    browser.tap_on("[data-action=give-up]")
+                    browser.tap_on("[data-action=give-up]")
+                    self.wait_for_screen("Punkte : ")
+                    browser.tap(*browser.center_of("#screen"))
+                else:
+                    browser.press("Escape", None, "Escape", 27)
+                    self.wait_for_screen("Punkte : ")
+                    browser.type_text("\r")
+                self.assertEqual(self.wait_for_end(), 0)
+                if shots:
+                    self.save_screenshot("layout-%s-end.png" % shots)
+                self.assertEqual(self.check_layout(screen, "at the end"), picture)
+                # The link to share, in its field below the end's buttons.
+                browser.evaluate("document.getElementById('share-link').click()")
+                browser.wait_for("!document.getElementById('share-line').hidden",
+                                 what="the link's field")
+                self.assertEqual(self.check_layout(screen, "with the link shown"), picture)
+                if not touch:
+                    browser.evaluate("document.getElementById('best').open = true")
+                    self.assertEqual(self.check_layout(screen, "with the best games open",
+                                                       popover=True), picture)
+
+    def player_x(self) -> int:
+        return self.game_state()["playerX"]
+
+    def test_steering_lasts_as_long_as_the_finger_is_on_it(self):
+        browser = self.browser
+        self.emulate(390, 844, True, (0, 0, 0, 0))
+        self.open_page(seed=LONG_GAME_SEED)
+        self.to_play(True)
+        picture = browser.center_of("#screen")
+        browser.tap(*picture)
+        browser.wait_for("document.body.dataset.context === 'play'", what="play")
+        step = 5  # what the submarine moves in a game tick, at the standard speed
+        left, right = browser.center_of("[data-key=a]"), browser.center_of("[data-key=d]")
+
+        start = self.player_x()
+        browser.touch("touchStart", [right])
+        browser.pump(0.3)
+        browser.touch("touchEnd", [])
+        lifted = self.player_x()
+        browser.pump(0.5)
+        self.assertGreater(lifted, start + 5 * step, "moved right while held")
+        self.assertLessEqual(self.player_x() - lifted, step, "stopped when the finger lifted")
+
+        # From ◀ onto ▶ turns; off both stops, though the finger stays down.
+        browser.touch("touchStart", [left])
+        browser.pump(0.3)
+        turned = self.player_x()
+        self.assertLess(turned, lifted - 5 * step, "moved left")
+        browser.touch("touchMove", [right])
+        browser.pump(0.3)
+        slid_off = self.player_x()
+        self.assertGreater(slid_off, turned + 5 * step, "turned right")
+        browser.touch("touchMove", [picture])
+        off = self.player_x()
+        browser.pump(0.5)
+        self.assertLessEqual(abs(self.player_x() - off), step, "stopped off the buttons")
+        browser.touch("touchEnd", [])
+
+        # Lifted in a pause, it stops when the game goes on (a key in a pause only resumes).
+        browser.touch("touchStart", [right])
+        browser.pump(0.2)
+        browser.touch("touchStart", [right, browser.center_of("[data-action=pause]")])
+        browser.wait_for("document.body.dataset.paused === '1'", what="the pause")
+        browser.touch("touchEnd", [right])
+        browser.touch("touchEnd", [])
+        browser.pump(0.2)
+        self.assertEqual(browser.evaluate("document.body.dataset.paused"), "1", "still paused")
+        browser.tap(*picture)
+        browser.wait_for("document.body.dataset.paused === ''", what="the end of the pause")
+        browser.pump(0.1)
+        resumed = self.player_x()
+        browser.pump(0.5)
+        self.assertLessEqual(self.player_x() - resumed, step, "stopped after the pause")
+
+    def test_the_menu_holds_sound_volume_and_best_games(self):
+        for screen in ((320, 568, True, (0, 0, 0, 0), "320x568"),
+                       (568, 320, True, (0, 0, 0, 0), "568x320")):
+            width, height, touch, insets, shots = screen
+            with self.subTest("%dx%d" % (width, height)):
+                self.emulate(width, height, touch, insets)
+                self.open_page(seed=LONG_GAME_SEED)
+                browser = self.browser
+                self.to_play(True)
+                browser.tap(*browser.center_of("#screen"))
+                browser.wait_for("document.body.dataset.context === 'play'", what="play")
+                browser.tap_on("#menu-open")
+                browser.wait_for("document.body.dataset.paused === '1'",
+                                 what="the game paused behind the menu")
+                self.save_screenshot("layout-%s-menu.png" % shots)
+                found = browser.evaluate(LAYOUT)
+                self.assertLessEqual(found["scroll"][1], height, "nothing to scroll")
+                names = [control["name"] for control in found["controls"]]
+                for wanted in ("Ton", "Lautstärke", "volume", "Beste Spiele", "menu-close"):
+                    self.assertIn(wanted, names)
+                for control in found["controls"]:
+                    self.assertGreaterEqual(min(control["box"]["width"],
+                                                control["box"]["height"]), 44 - 0.01,
+                                            control["name"])
+                sound = browser.evaluate("document.getElementById('sound-on').checked")
+                browser.tap_on("#sound-on")
+                browser.wait_for("JSON.parse(localStorage.getItem('brakmor.sound')).on === %s"
+                                 % json.dumps(not sound), what="the sound switched and kept")
+                browser.tap_on("#menu-close")
+                browser.wait_for("document.body.dataset.paused === ''",
+                                 what="the game going on")
+                self.assertFalse(browser.evaluate(
+                    "document.body.classList.contains('menu-open')"))
 
 
 # A pad the page sees through navigator.getGamepads, moved by the test.
@@ -721,13 +1019,6 @@ class Shared(PageTest):
         import shutil
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def share_link(self, data: bytes) -> str:
-        self.browser.navigate(self.server.url)
-        self.wait_for_screen(PROMPT)
-        return self.browser.evaluate(
-            "Module.brakmorPage.games.shareLink(Uint8Array.from(atob(%s), function (c) {"
-            " return c.charCodeAt(0); }))" % json.dumps(base64.b64encode(data).decode()))
-
     def test_a_share_link_replays_the_game(self):
         with open(self.recording, "rb") as file:
             link = self.share_link(file.read())
@@ -746,35 +1037,48 @@ class Shared(PageTest):
         note("share link of tests/golden/won.rec: %d characters (the file %d bytes)"
              % (len(self.share_link(won)), len(won)))
 
+    def test_a_link_plays_at_the_pace_it_was_recorded_at(self):
+        # Ten ticks at two a second: five seconds of play, where the page's usual pace of 100
+        # ticks a second would take a tenth of one.
+        slow = b"brakmor-recording 1\nprompt 0\nseed 11\npace 2\n10:Esc\nend 10\n"
+        link = self.share_link(slow)
+        self.browser.navigate("about:blank")
+        started = time.monotonic()
+        self.browser.navigate(link)
+        self.wait_for_screen("Punkte : ", timeout=60)
+        self.assertGreaterEqual(time.monotonic() - started, 4.0, "played at another pace")
+
     def test_a_dropped_recording_replays_the_game(self):
         with open(self.recording, "rb") as file:
             data = file.read()
         self.browser.navigate(self.server.url)
         self.wait_for_screen(PROMPT)
-        self.browser.evaluate(
-            "(function () { var files = new DataTransfer();"
-            " files.items.add(new File([Uint8Array.from(atob(%s), function (c) {"
-            "   return c.charCodeAt(0); })], 'short.rec'));"
-            " document.dispatchEvent(new DragEvent('drop', { dataTransfer: files,"
-            "   bubbles: true, cancelable: true })); })()"
-            % json.dumps(base64.b64encode(data).decode()))
+        self.drop("short.rec", len(data), data.decode())
         self.assertEqual(self.watch_to_the_end(), self.expected)
         # Saved again, it is the same file.
         self.assertFalse(self.browser.evaluate("document.getElementById('save-recording').hidden"))
 
     def test_a_bad_recording_gets_the_readers_message_and_nothing_plays(self):
-        cases = [
-            ("a damaged link", lambda link: link[:-12] + "AAAA" + link[-8:],
-             "Link: damaged, no recording in it"),
-            ("a link to a file that is no recording", None,
-             "Link:1: not a Brakmor recording"),
-        ]
         with open(self.recording, "rb") as file:
             good = self.share_link(file.read())
-        not_a_recording = self.share_link(b"hello\n")
-        for what, damage, message in cases:
+        largest = 16 << 20  # the largest recording the desktop reads
+        # The reader refuses a file at the limit for what it holds; one byte more is never
+        # unpacked whole, nor a gigabyte held in a link of a megabyte.
+        cases = [
+            ("a damaged link", good[:-12] + "AAAA" + good[-8:], "Link: zu groß oder beschädigt"),
+            ("a link to a file that is no recording", self.share_link(b"hello\n"),
+             "Link:1: not a Brakmor recording"),
+            ("a link of a file at the limit",
+             self.link_of(zlib.compress(b"hello\n" + b"\n" * (largest - 6), 9)),
+             "Link:1: not a Brakmor recording"),
+            ("a link of a byte more",
+             self.link_of(zlib.compress(b"hello\n" + b"\n" * (largest - 5), 9)),
+             "Link: zu groß oder beschädigt"),
+            ("a link of a gigabyte", self.link_of(zlib_of_zeros(1 << 30)),
+             "Link: zu groß oder beschädigt"),
+        ]
+        for number, (what, link, message) in enumerate(cases):
             with self.subTest(what):
-                link = damage(good) if damage else not_a_recording
                 self.browser.navigate("about:blank")
                 self.browser.navigate(link)
                 self.assertEqual(self.wait_for_end(), 2)
@@ -782,13 +1086,67 @@ class Shared(PageTest):
                 self.assertIn(message, self.browser.evaluate(
                     "document.getElementById('result').textContent"))
                 self.assertEqual(self.screen_text().strip(), "", "nothing played")
-                self.save_screenshot("bad-link-%d.png" % cases.index((what, damage, message)))
+                self.save_screenshot("bad-link-%d.png" % number)
+        note("a link of a gigabyte: %d characters" % len(cases[-1][1]))
         # The runner's reader says the same of the same file.
         bad = os.path.join(self.folder, "Link")
         with open(bad, "w") as out:
             out.write("hello\n")
         refused = run_runner("--replay", bad)
         self.assertIn("not a Brakmor recording", refused.stderr.decode())
+
+    def test_a_file_up_to_4_mib_reaches_the_reader_and_a_larger_one_is_refused_on_the_page(self):
+        cases = [
+            ("4 MiB", 4 << 20, "big.rec:1: not a Brakmor recording"),
+            ("a byte more", (4 << 20) + 1,
+             "big.rec: größer als 4 MiB, zu groß für eine Aufnahme."),
+        ]
+        for what, size, message in cases:
+            with self.subTest(what):
+                self.browser.navigate(self.server.url)
+                self.wait_for_screen(PROMPT)
+                self.browser.evaluate("window.beforeTheDrop = true")
+                self.drop("big.rec", size, "hello\n")
+                if size <= 4 << 20:
+                    # Kept over the reload, and read by the program's reader.
+                    self.browser.wait_for("!window.beforeTheDrop", what="the reload")
+                    self.assertEqual(self.wait_for_end(), 2)
+                    self.assertIn(message, self.browser.evaluate(
+                        "document.getElementById('result').textContent"))
+                else:
+                    self.browser.wait_for("document.getElementById('notice').textContent",
+                                          what="the page's word")
+                    self.assertEqual(self.notice(), message)
+                    self.assertTrue(self.browser.evaluate("window.beforeTheDrop"), "no reload")
+
+    def test_a_file_the_browser_cannot_keep_is_told_on_the_page(self):
+        with open(self.recording, "rb") as file:
+            data = file.read()
+        self.browser.navigate(self.server.url)
+        self.wait_for_screen(PROMPT)
+        self.browser.evaluate("Storage.prototype.setItem = function () {"
+                              " throw new DOMException('full', 'QuotaExceededError'); }")
+        self.drop("short.rec", len(data), data.decode())
+        self.browser.wait_for("document.getElementById('notice').textContent",
+                              what="the page's word")
+        self.assertEqual(self.notice(), "short.rec: Der Browser kann die Datei nicht bis zum"
+                         " Abspielen behalten (sein Speicher für diese Seite ist voll oder"
+                         " gesperrt).")
+        self.save_screenshot("file-not-kept.png")
+
+
+def zlib_of_zeros(size: int) -> bytes:
+    """A zlib stream of `size` zero bytes (whole mebibytes), made without packing them all:
+    after a full flush each mebibyte of zeros packs to the same bytes again."""
+    chunk = bytes(1 << 20)
+    packer = zlib.compressobj(9)
+    first = packer.compress(chunk) + packer.flush(zlib.Z_FULL_FLUSH)
+    again = packer.compress(chunk) + packer.flush(zlib.Z_FULL_FLUSH)
+    checksum = 1
+    for _ in range(size // len(chunk)):
+        checksum = zlib.adler32(chunk, checksum)
+    # Then an empty last block and the checksum of it all.
+    return first + again * (size // len(chunk) - 1) + b"\x03\x00" + checksum.to_bytes(4, "big")
 
 
 # A line of the desktop's best games' table: place, points, won or lost, accelerator, date and
@@ -798,19 +1156,23 @@ BEST_GAME_LINE = re.compile(
 
 
 class BestGames(PageTest):
-    GIVEN_UP_AT_ONCE = "5:Esc"  # no points: never a best game
-    ONE_HIT = "5:Enter 60:Enter 100:Esc"  # 700 points
+    """The best games as the player plays them, by key events: a game whose keys a test
+    scripts, or a replayed one, never enters them."""
+
     TABLE = "brakmor.best-games"
     RECORDING = "brakmor.rec."
+    ONE_HIT = (100, 300, 500, 700)  # what a game stopped at its first hit can score
 
     def setUp(self):
         self.keep({})
 
     def keep(self, items: dict):
-        """Leaves only `items` in the page's localStorage."""
+        """Leaves only `items` in the page's localStorage, and shows the page as it reads them."""
         self.open_page()
         self.browser.evaluate("localStorage.clear(); var items = %s; for (var key in items)"
                               " localStorage.setItem(key, items[key]); true" % json.dumps(items))
+        self.reload_page()
+        self.wait_for_screen(PROMPT)
 
     def stored(self, key: str):
         return self.browser.evaluate("localStorage.getItem(%s)" % json.dumps(key))
@@ -827,68 +1189,104 @@ class BestGames(PageTest):
             games.append((int(found[1]), int(found[2]), found[3], int(found[4]), found[6]))
         return games, comments
 
-    def play(self, keys: str) -> str:
-        self.browser.navigate("about:blank")
-        self.open_page(seed=GAME_SEED, keys=keys)
-        self.browser.type_text("0\r")
+    def play(self, until_a_hit: bool) -> tuple[str, dict]:
+        """A game played by key events: firing until the first hit, or given up at once.
+        Returns the end's words and the final state."""
+        browser = self.browser
+        self.open_page(seed=LONG_GAME_SEED)
+        browser.type_text("0\r")
         self.wait_for_screen("> Taste <")
-        self.browser.type_text(" ")
+        browser.type_text(" ")
+        browser.wait_for("document.body.dataset.context === 'play'", what="play")
+        for _ in range(50 if until_a_hit else 0):
+            if self.game_state()["score"] > 0:
+                break
+            browser.type_text("\r")
+            browser.pump(0.3)
+        browser.press("Escape", None, "Escape", 27)
         self.wait_for_screen("Punkte : ")
-        self.browser.type_text("\r")
+        browser.type_text("\r")
         self.assertEqual(self.wait_for_end(), 0)
-        return self.browser.evaluate("document.getElementById('result').textContent")
+        state = json.loads(browser.evaluate("Module.brakmorState"))
+        if until_a_hit:
+            self.assertIn(state["score"], self.ONE_HIT, "one hit")
+        return browser.evaluate("document.getElementById('result').textContent"), state
 
-    def test_the_best_games_stay_in_order_and_replay(self):
-        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE), "Verloren \u2013 0 Punkte.")
-        self.assertIsNone(self.stored(self.TABLE), "a game of no points is kept")
-        self.assertEqual(self.play(self.ONE_HIT), "Verloren \u2013 700 Punkte.\nNeue Bestleistung!")
-        self.assertEqual(self.play(GAME_KEYS), "Verloren \u2013 1700 Punkte.\nNeue Bestleistung!")
-        # A tie goes below the game it ties with.
-        self.assertEqual(self.play(self.ONE_HIT),
-                         "Verloren \u2013 700 Punkte.\nPlatz 3 der besten Spiele.")
-        self.save_screenshot("best-games.png")
-        games, comments = self.stored_games()
-        self.assertEqual([game[:4] for game in games],
-                         [(1, 1700, "lost", 0), (2, 700, "lost", 0), (3, 700, "lost", 0)])
-        self.assertEqual(comments, ["# Brakmor's best games: place, points, won or lost,"
-                                    " accelerator, date, recording"])
-        names = [game[4] for game in games]
-        self.assertEqual(len(set(names)), 3, "each game its own recording")
-        for name in names:
-            self.assertIsNotNone(self.stored(self.RECORDING + name), name)
-        self.assertEqual(self.browser.evaluate(
-            "Array.from(document.querySelectorAll('#best-list li')).map(function (li) {"
-            " return li.firstChild.textContent; })")[0][:36],
-            "1700 Punkte, verloren, Beschleuniger")
-        # The best one, watched again, is the game the runner plays from the same keys.
-        self.browser.evaluate("document.querySelector('#best-list button').click()")
-        self.assertEqual(self.watch_to_the_end("Punkte : 1700"), runner_state(
-            "--seed", str(GAME_SEED), "--keys", GAME_KEYS))
-
-    def test_a_full_table_drops_the_last_and_keeps_a_damaged_line(self):
-        points = [900, 800, 700, 600, 500, 400, 300, 200, 100, -5]
+    def table_of(self, points: list) -> dict:
+        """localStorage holding a table of lost games of `points` and a recording for each."""
         lines = ["%d %d lost 0 2026-12-0%d 10:00 game-2026120%d-100000.rec"
                  % (place + 1, score, place % 9 + 1, place) for place, score in enumerate(points)]
+        items = {self.TABLE: "\n".join(lines) + "\n"}
+        for line in lines:
+            items[self.RECORDING + line.split()[-1]] = "AAAA"
+        return items
+
+    def test_the_best_games_stay_in_order_and_replay(self):
+        result, first = self.play(until_a_hit=True)
+        self.assertEqual(result, "Verloren \u2013 %d Punkte.\nNeue Bestleistung!" % first["score"])
+        games, comments = self.stored_games()
+        self.assertEqual([game[:4] for game in games], [(1, first["score"], "lost", 0)])
+        self.assertEqual(comments, ["# Brakmor's best games: place, points, won or lost,"
+                                    " accelerator, date, recording"])
+        # The recording kept is the game played.
+        kept = self.stored(self.RECORDING + games[0][4])
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "kept.rec")
+            with open(path, "wb") as out:
+                out.write(base64.urlsafe_b64decode(kept + "=" * (-len(kept) % 4)))
+            self.assertEqual(runner_state("--replay", path), first)
+
+        # Among games of every score one hit gives, the next game ties with one of them and goes
+        # below it.
+        older = [700, 500, 300, 100]
+        self.keep(self.table_of(older))
+        result, second = self.play(until_a_hit=True)
+        place = 1 + sum(1 for points in older if points >= second["score"])
+        self.assertEqual(result, "Verloren \u2013 %d Punkte.\nPlatz %d der besten Spiele."
+                         % (second["score"], place))
+        self.save_screenshot("best-games.png")
+        games, _ = self.stored_games()
+        self.assertEqual([game[1] for game in games],
+                         sorted(older + [second["score"]], reverse=True))
+        self.assertEqual([game[0] for game in games], [1, 2, 3, 4, 5])
+        self.assertEqual(games[place - 2][4], "game-2026120%d-100000.rec" % (place - 2),
+                         "the older game of the same points above")
+        self.assertEqual(self.browser.evaluate(
+            "document.querySelectorAll('#best-list li')[%d].firstChild.textContent" % (place - 1)),
+            "%d Punkte, verloren, Beschleuniger 0, %s" % (second["score"], self.browser.evaluate(
+                "new Date().toLocaleDateString('de-DE')")))
+        # Watched again, it is the same game.
+        self.browser.evaluate("document.querySelectorAll('#best-list li')[%d]"
+                              ".querySelector('button').click()" % (place - 1))
+        self.assertEqual(self.watch_to_the_end("Punkte : %d" % second["score"]), second)
+
+    def test_a_full_table_drops_the_last_and_keeps_a_damaged_line(self):
+        points = [980, 960, 940, 920, 900, 880, 860, 840, 820, 50]
+        items = self.table_of(points)
+        lines = items[self.TABLE].splitlines()
+        names = [line.split()[-1] for line in lines]
         damaged = "4 many won 0 2026-12-01 10:00 game-damaged.rec"
         lines.insert(3, damaged)
-        items = {self.TABLE: "\n".join(lines) + "\n"}
-        names = [line.split()[-1] for line in lines]
-        for name in names:
-            items[self.RECORDING + name] = "AAAA"
+        items[self.TABLE] = "\n".join(lines) + "\n"
         self.keep(items)
-        self.assertEqual(self.play(self.ONE_HIT),
-                         "Verloren \u2013 700 Punkte.\nPlatz 4 der besten Spiele.")
+        result, state = self.play(until_a_hit=True)
+        self.assertEqual(result, "Verloren \u2013 %d Punkte.\nPlatz 10 der besten Spiele."
+                         % state["score"])
         self.assertIn("brakmor.best-games:4: 'many' is no score from -32768 to 32767;"
                       " the line is skipped", self.page_output())
         games, comments = self.stored_games()
-        self.assertEqual([game[1] for game in games], points[:3] + [700] + points[3:9])
+        self.assertEqual([game[1] for game in games], points[:9] + [state["score"]])
         self.assertEqual(list(range(1, 11)), [game[0] for game in games])
         self.assertIn("# damaged, kept: " + damaged, comments)
         # The game pushed out loses its recording; every other recording stays.
         self.assertIsNone(self.stored(self.RECORDING + names[-1]))
         for name in names[:-1]:
             self.assertEqual(self.stored(self.RECORDING + name), "AAAA", name)
-        self.assertIsNotNone(self.stored(self.RECORDING + games[3][4]))
+        self.assertIsNotNone(self.stored(self.RECORDING + games[-1][4]))
+
+    def test_a_game_of_no_points_is_no_best_game(self):
+        self.assertEqual(self.play(until_a_hit=False)[0], "Verloren \u2013 0 Punkte.")
+        self.assertIsNone(self.stored(self.TABLE))
 
     def test_a_recording_goes_only_when_no_line_names_it(self):
         # Place 10 names place 1's recording; a stored recording no line names is left over.
@@ -900,10 +1298,13 @@ class BestGames(PageTest):
         for line in lines:
             items[self.RECORDING + line.split()[-1]] = "AAAA"
         self.keep(items)
-        self.assertEqual(self.play(self.ONE_HIT),
-                         "Verloren \u2013 700 Punkte.\nPlatz 4 der besten Spiele.")
+        result, state = self.play(until_a_hit=True)
+        place = 1 + sum(1 for line in lines if int(line.split()[1]) >= state["score"])
+        self.assertEqual(result, "Verloren \u2013 %d Punkte.\nPlatz %d der besten Spiele."
+                         % (state["score"], place))
         games, _ = self.stored_games()
         self.assertEqual(games[0][4], "game-20261201-100000.rec")
+        self.assertNotIn(50, [game[1] for game in games], "place 10 pushed out")
         self.assertEqual(self.stored(self.RECORDING + "game-20261201-100000.rec"), "AAAA",
                          "place 1 still names it")
         self.assertIsNone(self.stored(self.RECORDING + "game-20200101-000000.rec"))
@@ -915,22 +1316,102 @@ class BestGames(PageTest):
         # One game and 25,000 lines of rubbish: every one kept as a longer comment.
         table = ("1 100 lost 0 2026-12-01 10:00 game-20261201-100000.rec\n" + "x\n" * 25000)
         self.keep({self.TABLE: table, self.RECORDING + "game-20261201-100000.rec": "AAAA"})
-        self.assertEqual(self.play(self.ONE_HIT), "Verloren \u2013 700 Punkte.\nNeue Bestleistung!")
+        result, state = self.play(until_a_hit=True)
+        self.assertIn("Verloren \u2013 %d Punkte.\n" % state["score"], result)
         self.assertIn("lines kept as comments no longer fit", self.page_output())
         stored = self.stored(self.TABLE)
         self.assertLessEqual(len(stored.encode()), 64 * 1024)
         games, _ = self.stored_games()
-        self.assertEqual([game[1] for game in games], [700, 100])
-        self.assertEqual(self.play(self.ONE_HIT),
-                         "Verloren \u2013 700 Punkte.\nPlatz 2 der besten Spiele.")
+        self.assertEqual(sorted(game[1] for game in games), sorted([100, state["score"]]))
+        # Read back, it holds both games, and a third goes in among them.
+        result, third = self.play(until_a_hit=True)
+        self.assertRegex(result, "Platz [23] der besten Spiele|Neue Bestleistung!")
+        self.assertEqual(len(self.stored_games()[0]), 3)
 
     def test_a_table_too_large_to_read_is_left_as_it_is(self):
         table = "1 100 lost 0 2026-12-01 10:00 game-20261201-100000.rec\n" + "#" * 70000 + "\n"
         self.keep({self.TABLE: table})
-        self.assertEqual(self.play(self.GIVEN_UP_AT_ONCE), "Verloren \u2013 0 Punkte.")
+        self.assertEqual(self.play(until_a_hit=False)[0], "Verloren \u2013 0 Punkte.")
         self.assertIn("brakmor.best-games: larger than 64 KiB; the best games are left out",
                       self.page_output())
         self.assertEqual(self.stored(self.TABLE), table)
+
+    def test_games_the_player_did_not_play_stay_out(self):
+        with tempfile.TemporaryDirectory() as folder:
+            recording = os.path.join(folder, "short.rec")
+            made = run_runner("--seed", str(GAME_SEED), "--keys", GAME_KEYS, "--record", recording)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            with open(recording, "rb") as file:
+                link = self.share_link(file.read())
+
+        def scripted():
+            self.open_page(seed=GAME_SEED, keys=GAME_KEYS)
+            self.browser.type_text("0\r")
+            self.wait_for_screen("> Taste <")
+            self.browser.type_text(" ")
+            return self.watch_to_the_end()
+
+        def shared():
+            self.browser.navigate("about:blank")
+            self.browser.navigate(link)
+            return self.watch_to_the_end()
+
+        for what, play in (("keys a test typed", scripted), ("a shared game", shared)):
+            with self.subTest(what):
+                self.assertEqual(play()["score"], 1700)
+                self.assertEqual(self.browser.evaluate(
+                    "document.getElementById('result').textContent"),
+                    "Verloren \u2013 1700 Punkte.")
+                self.assertIsNone(self.stored(self.TABLE))
+                self.assertEqual(self.browser.evaluate(
+                    "Object.keys(localStorage).filter(function (k) {"
+                    " return k.indexOf('brakmor.rec.') === 0; })"), [])
+
+    def test_a_damaged_stored_recording_is_told_on_the_page(self):
+        items = self.table_of([500])
+        items[self.RECORDING + "game-20261200-100000.rec"] = "not base64 %%%"
+        self.keep(items)
+        self.browser.evaluate("window.beforeTheClick = true;"
+                              " document.getElementById('best').open = true;"
+                              " document.querySelector('#best-list button').click()")
+        self.browser.wait_for("document.getElementById('notice').textContent",
+                              what="the page's word")
+        self.assertEqual(self.notice(), "Die Aufnahme dieses Spiels ist beschädigt und"
+                         " lässt sich nicht abspielen.")
+        self.assertTrue(self.browser.evaluate("window.beforeTheClick"), "no reload")
+        self.assertEqual([line for line in self.browser.console if "exception" in line], [])
+        self.save_screenshot("damaged-best-game.png")
+
+
+class AddressOptions(PageTest):
+    """What an address asks of the page beyond a link's recording: nothing reaches the game."""
+
+    def test_options_in_the_address_are_no_part_of_the_game(self):
+        with open(os.path.join(_TOP, "tests", "golden", "won.rec"), encoding="utf-8") as file:
+            won = " ".join(line.strip() for line in file if line[:1].isdigit())
+        addresses = [
+            ("a device to read", {"replay": "/dev/urandom"}),
+            ("the keys of a won game", {"seed": "1", "keys": won}),
+            ("a file to record into", {"record": "/replay.rec", "replay-name": "x"}),
+            ("a game cut short", {"ticks": "1"}),
+        ]
+        for what, query in addresses:
+            with self.subTest(what):
+                self.browser.navigate("about:blank")
+                self.browser.navigate(self.server.url + "?" + urllib.parse.urlencode(query))
+                self.wait_for_screen(PROMPT)
+                self.assertEqual(self.browser.evaluate("Module.arguments"),
+                                 ["record", "/game.rec"], "the page's own arguments only")
+                self.browser.type_text("0\r")
+                self.wait_for_screen("> Taste <")
+                self.browser.type_text(" ")
+                self.browser.wait_for("document.body.dataset.context === 'play'", what="play")
+                self.browser.pump(1.0)
+                state = self.game_state()
+                # Nothing typed (the won game steers left at its tick 2), nothing cut short.
+                self.assertEqual((state["playerX"], state["score"]), (300, 0))
+                self.assertEqual(self.browser.evaluate("document.body.dataset.context"), "play")
+                self.assertIsNone(self.browser.evaluate("document.body.dataset.exitStatus"))
 
 
 class Desktop(PageTest):

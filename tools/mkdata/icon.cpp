@@ -22,7 +22,7 @@ constexpr uint8_t kSurface = 11;
 constexpr uint8_t kDepth = 3;
 constexpr uint8_t kRim = 1;
 // A pixel of the 640x350 screen is 1/0.729 times as tall as it is wide on a 4:3 monitor.
-constexpr double kPixelHeight = 1.0 / 0.729;
+constexpr double kScreenPixelHeight = 1.0 / 0.729;
 // Samples per pixel along each axis: enough for smooth rounded corners and a fair downscale.
 constexpr int kSamples = 8;
 
@@ -30,11 +30,11 @@ struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
 };
 
-Box ShapeBox(int width, int height, std::span<const uint8_t> colours) {
-    Box box{width, height, 0, 0};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (colours[static_cast<size_t>(y * width + x)] != kSea) {
+Box ShapeBox(const Picture& picture) {
+    Box box{picture.width, picture.height, 0, 0};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.colours[static_cast<size_t>(y * picture.width + x)] != kSea) {
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
                 box.right = std::max(box.right, x + 1);
@@ -46,6 +46,44 @@ Box ShapeBox(int width, int height, std::span<const uint8_t> colours) {
         throw std::runtime_error("the picture is all sea: nothing to draw an icon of");
     }
     return box;
+}
+
+// Where the picture lies on the icon: the part of it drawn, and icon pixels per picture pixel.
+struct Placement {
+    Box shape;
+    double scaleX = 1;
+    double scaleY = 1;
+    double originX = 0;  // the icon position of the shape's top left corner
+    double originY = 0;
+};
+
+// The tile's rim and corners, in icon pixels.
+struct Tile {
+    double size = 0;
+    double rim = 0;
+    double radius = 0;
+    double inset = 0;
+};
+
+Tile TileOf(int size) {
+    const double s = size;
+    // Whole pixels for the rim (at least one, so that a small icon keeps its edge on a light
+    // panel) and the margin keep the small icons' edges sharp.
+    return {s, std::max(1.0, std::round(s / 20)), s * 0.2, std::floor(s / 32)};
+}
+
+// The shape cropped to what is not plain sea, at the screen's pixel shape, across the tile's
+// width inside the rim less a little sea on each side, a little below the middle so that the
+// sea above reads as the surface.
+Placement ScaledToFit(const Picture& picture, const Tile& tile) {
+    const Box shape = ShapeBox(picture);
+    const double s = tile.size;
+    const double room = s - 2 * (tile.inset + tile.rim) - std::max(1.0, s / 16);
+    const double shapeWidth = shape.right - shape.left;
+    const double shapeHeight = (shape.bottom - shape.top) * kScreenPixelHeight;
+    const double scale = std::min(room / shapeWidth, room / shapeHeight);
+    return {shape, scale, scale * kScreenPixelHeight, (s - shapeWidth * scale) / 2,
+            (s - shapeHeight * scale) / 2 + s / 16};
 }
 
 // Whether (x, y) lies inside the square [inset, size - inset] with corners of `radius` rounded.
@@ -60,36 +98,13 @@ bool InsideRoundedSquare(double x, double y, double size, double inset, double r
     return dx * dx + dy * dy <= radius * radius;
 }
 
-// Writes a square RGBA PNG of `size` pixels (8 to 1024): the picture's shape, cropped to what is
-// not plain sea (colour 1), in its own colours and at the screen's pixel shape, on a rounded tile
-// of light sea with a dark rim, so that it stands out on a dark panel and on a light one alike.
-// `colours` holds width x height EGA colour numbers row by row. Throws std::runtime_error on a
-// size out of range, a picture that is all sea, or a file that cannot be written.
-void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, const std::string& path,
-                   int size) {
-    if (size < kMinIconSize || size > kMaxIconSize) {
-        throw std::runtime_error("an icon is 8 to 1024 pixels wide, not " + std::to_string(size));
-    }
-    if (width <= 0 || height <= 0 ||
-        colours.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
-        throw std::runtime_error("the picture's colours do not fill its size");
-    }
-    const Box shape = ShapeBox(width, height, colours);
-    const double s = size;
-    // The rim is at least a whole pixel, so that a small icon keeps its edge on a light panel.
-    // Whole pixels for the rim and the margin keep the small icons' edges sharp.
-    const double rim = std::max(1.0, std::round(s / 20));
-    const double radius = s * 0.2;
-    const double inset = std::floor(s / 32);
-    // The shape fills the tile's width inside the rim, less a little sea on each side.
-    const double room = s - 2 * (inset + rim) - std::max(1.0, s / 16);
-    const double shapeWidth = shape.right - shape.left;
-    const double shapeHeight = (shape.bottom - shape.top) * kPixelHeight;
-    const double scale = std::min(room / shapeWidth, room / shapeHeight);
-    const double originX = (s - shapeWidth * scale) / 2;
-    // A little below the middle: the sea above reads as the surface.
-    const double originY = (s - shapeHeight * scale) / 2 + s / 16;
-
+// Writes a square RGBA PNG of the tile's size: the placed shape in its own colours on a rounded
+// tile of light sea with a dark rim, so that it stands out on a dark panel and on a light one
+// alike. Throws std::runtime_error on a file that cannot be written.
+void WriteMenuIcon(const Picture& picture, const Placement& placed, const Tile& tile,
+                   const std::string& path) {
+    const int size = static_cast<int>(tile.size);
+    const double s = tile.size;
     std::vector<uint8_t> rgba(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -99,21 +114,24 @@ void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, cons
                 for (int sx = 0; sx < kSamples; ++sx) {
                     const double px = x + (sx + 0.5) / kSamples;
                     const double py = y + (sy + 0.5) / kSamples;
-                    if (!InsideRoundedSquare(px, py, s, inset, radius)) {
+                    if (!InsideRoundedSquare(px, py, s, tile.inset, tile.radius)) {
                         continue;
                     }
                     Rgb colour{};
-                    if (!InsideRoundedSquare(px, py, s, inset + rim, std::max(0.0, radius - rim))) {
+                    if (!InsideRoundedSquare(px, py, s, tile.inset + tile.rim,
+                                             std::max(0.0, tile.radius - tile.rim))) {
                         colour = kEgaPalette[kRim];
                     } else {
-                        const int sourceX = static_cast<int>(std::floor((px - originX) / scale));
+                        const Box& shape = placed.shape;
+                        const int sourceX =
+                            static_cast<int>(std::floor((px - placed.originX) / placed.scaleX));
                         const int sourceY =
-                            static_cast<int>(std::floor((py - originY) / (scale * kPixelHeight)));
+                            static_cast<int>(std::floor((py - placed.originY) / placed.scaleY));
                         uint8_t index = py < std::floor(s * 0.45) ? kSurface : kDepth;
                         if (sourceX >= 0 && sourceY >= 0 && sourceX < shape.right - shape.left &&
                             sourceY < shape.bottom - shape.top) {
-                            const uint8_t source = colours[static_cast<size_t>(
-                                (shape.top + sourceY) * width + shape.left + sourceX)];
+                            const uint8_t source = picture.colours[static_cast<size_t>(
+                                (shape.top + sourceY) * picture.width + shape.left + sourceX)];
                             if (source != kSea) {
                                 index = source;
                             }
@@ -146,11 +164,33 @@ void WriteMenuIcon(int width, int height, std::span<const uint8_t> colours, cons
     WriteFile(path, *file);
 }
 
+Tile CheckedTile(int size) {
+    if (size < kMinIconSize || size > kMaxIconSize) {
+        throw std::runtime_error("an icon is 8 to 1024 pixels wide, not " + std::to_string(size));
+    }
+    return TileOf(size);
+}
+
 }  // namespace
 
 void WriteIcon(const std::string& picturePath, const std::string& outPath, int size) {
+    const Tile tile = CheckedTile(size);
     const Picture picture = ReadPicture(picturePath);
-    WriteMenuIcon(picture.width, picture.height, picture.colours, outPath, size);
+    WriteMenuIcon(picture, ScaledToFit(picture, tile), tile, outPath);
+}
+
+// A picture scaled down to a few pixels loses what makes it the submarine (the tower, the
+// bow, the gap at the stern) in a blur; drawn for that size, each pixel stays where it was put.
+void WriteIconPixels(const std::string& picturePath, const std::string& outPath, int size) {
+    const Tile tile = CheckedTile(size);
+    const Picture picture = ReadPicture(picturePath);
+    if (picture.width != size || picture.height != size) {
+        throw std::runtime_error(picturePath + " is " + std::to_string(picture.width) + " x " +
+                                 std::to_string(picture.height) + ", not the icon's " +
+                                 std::to_string(size) + " x " + std::to_string(size));
+    }
+    ShapeBox(picture);  // all sea is no icon at any size
+    WriteMenuIcon(picture, Placement{Box{0, 0, size, size}}, tile, outPath);
 }
 
 }  // namespace brakmor::mkdata

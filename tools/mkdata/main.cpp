@@ -2,6 +2,9 @@
 //
 //   mkdata image PICTURE.txt OUT.dat        a picture text grid to a put-image file
 //   mkdata icon PICTURE.txt OUT.png SIZE    a picture to a square PNG menu icon (RGBA)
+//   mkdata icon-pixels PICTURE.txt OUT.png SIZE
+//                                           the same tile under a SIZE x SIZE picture drawn
+//                                           for it, pixel for pixel
 //   mkdata driver OUT.BGI                   the graphics driver file
 //   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
 //                                           and TEXT are colon-separated lists of PSF console
@@ -50,6 +53,7 @@ int Usage(const std::string& problem = {}) {
         std::cerr << "mkdata: " << problem << "\n";
     std::cerr << "usage: mkdata image PICTURE.txt OUT.dat\n"
                  "       mkdata icon PICTURE.txt OUT.png SIZE\n"
+                 "       mkdata icon-pixels PICTURE.txt OUT.png SIZE\n"
                  "       mkdata driver OUT.BGI\n"
                  "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n"
                  "       mkdata --version\n";
@@ -70,12 +74,15 @@ int main(int argc, char** argv) {
     try {
         if (args.size() == 3 && args[0] == "image") {
             WriteImage(args[1], args[2]);
-        } else if (args.size() == 4 && args[0] == "icon") {
+        } else if (args.size() == 4 && (args[0] == "icon" || args[0] == "icon-pixels")) {
             const auto size = ReadNumber<int>(args[3], kMinIconSize, kMaxIconSize);
             if (!size)
                 return Usage("SIZE: " +
                              NumberProblem(args[3], size.fault, kMinIconSize, kMaxIconSize));
-            WriteIcon(args[1], args[2], *size);
+            if (args[0] == "icon")
+                WriteIcon(args[1], args[2], *size);
+            else
+                WriteIconPixels(args[1], args[2], *size);
         } else if (args.size() == 2 && args[0] == "driver") {
             WriteDriver(args[1]);
         } else if (args.size() == 4 && args[0] == "font") {

@@ -31,6 +31,8 @@ Picture ReadPicture(const std::string& path);
 // The converters.
 void WriteImage(const std::string& picturePath, const std::string& outPath);
 void WriteIcon(const std::string& picturePath, const std::string& outPath, int size);
+// The same tile with a picture of SIZE x SIZE drawn for it, pixel for pixel.
+void WriteIconPixels(const std::string& picturePath, const std::string& outPath, int size);
 void WriteDriver(const std::string& outPath);
 void WriteFonts(const std::string& outPath, const std::string& graphicsFonts,
                 const std::string& textFonts);
