@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "display/font.h"
+#include "display/scaled_text.h"
 
 namespace brakmor {
 namespace {
@@ -44,18 +45,7 @@ void DimForPause(std::span<uint32_t, kScreenWidth * kScreenHeight> picture,
     // `text` centred with its top at `top`, each glyph pixel `scale` times as large.
     const auto write = [&](std::string_view text, int top, int scale) {
         const int left = (kScreenWidth - static_cast<int>(text.size()) * 8 * scale) / 2;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const auto glyph = static_cast<size_t>(static_cast<uint8_t>(text[i])) * kTextFontHeight;
-            for (int row = 0; row < kTextFontHeight * scale; ++row) {
-                const uint8_t bits = kTextFont[glyph + static_cast<size_t>(row / scale)];
-                for (int column = 0; column < 8 * scale; ++column) {
-                    if ((bits & (0x80 >> (column / scale))) != 0) {
-                        const int x = left + static_cast<int>(i) * 8 * scale + column;
-                        picture[static_cast<size_t>((top + row) * kScreenWidth + x)] = kBannerInk;
-                    }
-                }
-            }
-        }
+        DrawScaledText(picture, kScreenWidth, left, top, text, scale, kBannerInk);
     };
     const int cellWidth = 8 * kGlyphScale;
     const int cellHeight = kTextFontHeight * kGlyphScale;

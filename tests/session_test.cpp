@@ -225,7 +225,7 @@ TEST(Session, FilesNearTheirCapAreWrittenBackReadable) {
     {
         SettingsStore store(settings);
         store.Opened(store.saved(), true);
-        PlayerSettings quieter = store.saved();
+        UserSettings quieter = store.saved();
         quieter.volume = 40;
         store.Save(quieter);
     }
@@ -236,7 +236,7 @@ TEST(Session, FilesNearTheirCapAreWrittenBackReadable) {
     {
         SettingsStore store(settings);
         store.Opened(store.saved(), true);
-        PlayerSettings muted = store.saved();
+        UserSettings muted = store.saved();
         muted.muted = true;
         store.Save(muted);
     }
@@ -251,25 +251,25 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
     struct Case {
         const char* what;
         bool placedAsSaved;
-        void (*play)(PlayerSettings&);  // what the window reports at the end
-        std::string expect;             // a line the file holds afterwards ("": as written)
+        void (*play)(UserSettings&);  // what the window reports at the end
+        std::string expect;           // a line the file holds afterwards ("": as written)
     };
-    const auto fallback = [](PlayerSettings& s) {
+    const auto fallback = [](UserSettings& s) {
         s.display = 0;
         s.windowPosition = WindowPosition{241, 232};
     };
     const std::vector<Case> cases = {
-        {"started and ended", true, [](PlayerSettings&) {}, ""},
+        {"started and ended", true, [](UserSettings&) {}, ""},
         {"placed elsewhere, the display gone", false, fallback, ""},
         {"placed elsewhere, then a sound key", false,
-         [](PlayerSettings& s) {
+         [](UserSettings& s) {
              s.display = 0;
              s.windowPosition = WindowPosition{241, 232};
              s.volume = 70;
          },
          "volume = 70\n"},
         {"moved by the player", true,
-         [](PlayerSettings& s) {
+         [](UserSettings& s) {
              s.windowPosition = WindowPosition{5, 6};
          },
          "window-position = 5,6\n"},
@@ -278,13 +278,13 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
         SCOPED_TRACE(c.what);
         Put(path, written);
         SettingsStore store(path);
-        PlayerSettings opened = store.saved();
+        UserSettings opened = store.saved();
         if (!c.placedAsSaved) {
             opened.display = 0;
             opened.windowPosition.reset();
         }
         store.Opened(opened, c.placedAsSaved);
-        PlayerSettings now = opened;
+        UserSettings now = opened;
         c.play(now);
         store.Save(now);
         const std::string file = Slurp(path);
@@ -303,11 +303,11 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
     // No file yet: made at the end, and an option's volume for the run is not in it.
     fs::remove(path);
     SettingsStore fresh(path);
-    PlayerSettings quiet = fresh.saved();
+    UserSettings quiet = fresh.saved();
     quiet.volume = 30;
     fresh.Opened(quiet, true);
     fresh.Save(quiet);
-    EXPECT_EQ(SettingsStore(path).saved(), PlayerSettings{});
+    EXPECT_EQ(SettingsStore(path).saved(), UserSettings{});
     EXPECT_TRUE(fs::exists(path));
 }
 
@@ -359,7 +359,7 @@ TEST(Session, TwoWindowsChangingSettingsAtOnceKeepBothChanges) {
         screens.push_back(i % 2 == 0 ? "yes" : "no");
     }
     ASSERT_EQ(RunBoth(volumes, screens), 0) << Slurp("one.err") << Slurp("two.err");
-    const PlayerSettings settings = SettingsStore(path).saved();
+    const UserSettings settings = SettingsStore(path).saved();
     EXPECT_EQ(settings.volume, 30);
     EXPECT_TRUE(settings.fullscreen);
 }

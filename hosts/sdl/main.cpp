@@ -1,10 +1,10 @@
-// Brakmor for players: opens the game window on the SDL host, builds the machine on it and runs
+// Brakmor to play: opens the game window on the SDL host, builds the machine on it and runs
 // the program; its exit status is the program's. At the end the window stays and offers another
 // game (hosts/support/end_screen.h), unless --exit-at-end or a replay ends with the game. --help
 // prints the options and the controls and ends with 0, --version the version. Options record a game
 // or play one back; a recording that cannot be read or written is reported before the window opens,
 // and so is a pace it cannot use; both end with 2. Every other argument is ignored. The window
-// opens as the player's settings file says, and every finished game is kept in the recordings of
+// opens as the user's settings file says, and every finished game is kept in the recordings of
 // the best games when it makes their table (session.h); --scores prints that table, --replay-best N
 // plays one of its games.
 #include <unistd.h>
@@ -153,16 +153,16 @@ int main(int argc, char** argv) {
     app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
                  "with its replay");
-    int64_t ticksPerSecond = brakmor::kTicksPerSecond;
+    int64_t ticksPerSecond = brakmor::kGameTicksPerSecond;
     app.add_option("--ticks-per-second", ticksPerSecond,
-                   "The game's pace, " + std::to_string(brakmor::kMinTicksPerSecond) + " to " +
-                       std::to_string(brakmor::kMaxTicksPerSecond) +
-                       " ticks a second; twice the display's refresh rate (120 on a 60 Hz "
+                   "The game's pace, " + std::to_string(brakmor::kMinGameTicksPerSecond) + " to " +
+                       std::to_string(brakmor::kMaxGameTicksPerSecond) +
+                       " game ticks a second; twice the display's refresh rate (120 on a 60 Hz "
                        "screen) moves everything evenly, and the whole game, clock included, "
                        "runs faster or slower with it")
         ->capture_default_str()
-        ->check(
-            brakmor::WholeNumberOption(brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond))
+        ->check(brakmor::WholeNumberOption(brakmor::kMinGameTicksPerSecond,
+                                           brakmor::kMaxGameTicksPerSecond))
         ->type_name("N");
     std::optional<int> volume;
     app.add_option("--volume", volume, "The speaker's volume for this run, 0 to 100 per cent")
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     const bool endScreen = !exitAtEnd && session->replay() == nullptr;
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
-    brakmor::PlayerSettings runSettings = settingsStore.saved();
+    brakmor::UserSettings runSettings = settingsStore.saved();
     if (volume) {
         runSettings.volume = *volume;
     }
@@ -268,14 +268,14 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    // What the player changes is saved at once; what an option chose for the run is not.
+    // What the user changes is saved at once; what an option chose for the run is not.
     const auto hostSettings = [&] {
-        brakmor::PlayerSettings now = runSettings;
+        brakmor::UserSettings now = runSettings;
         host->SaveCurrent(now);
         return now;
     };
     settingsStore.Opened(hostSettings(), host->placedAsSaved());
-    host->onPlayerChange = [&] { settingsStore.Save(hostSettings()); };
+    host->onSettingsChange = [&] { settingsStore.Save(hostSettings()); };
     try {
         std::unique_ptr<brakmor::Machine> machine;
         for (;;) {

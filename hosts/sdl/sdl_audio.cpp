@@ -71,7 +71,7 @@ SdlAudio::SdlAudio(SoundLevel level) : gain_(GainOf(level)) {
         return;
     }
     SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRate;
+    wanted.freq = kSampleRateHz;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 1;
     wanted.samples = 512;
@@ -89,22 +89,23 @@ SdlAudio::SdlAudio(SoundLevel level) : gain_(GainOf(level)) {
     SDL_PauseAudioDevice(device_, 0);
 }
 
-std::chrono::nanoseconds UntilNextTickAfterLoss(int64_t samplesSinceTick,
-                                                std::chrono::nanoseconds sinceRender) {
+std::chrono::nanoseconds UntilNextTimerTickAfterLoss(int64_t samplesSinceTimerTick,
+                                                     std::chrono::nanoseconds sinceRender) {
     // A period is 65536 / kPcTimerHz seconds: in units of 1 / kPcTimerHz of a sample it is a
     // whole number, so that the phase within it is exact.
-    constexpr int64_t kPeriodUnits = 65536LL * kSampleRate;
-    const int64_t phaseUnits = std::max<int64_t>(samplesSinceTick, 0) * kPcTimerHz % kPeriodUnits;
-    const int64_t phaseNanos = phaseUnits * 1'000'000'000 / (int64_t{kPcTimerHz} * kSampleRate);
+    constexpr int64_t kPeriodUnits = 65536LL * kSampleRateHz;
+    const int64_t phaseUnits =
+        std::max<int64_t>(samplesSinceTimerTick, 0) * kPcTimerHz % kPeriodUnits;
+    const int64_t phaseNanos = phaseUnits * 1'000'000'000 / (int64_t{kPcTimerHz} * kSampleRateHz);
     const int64_t sinceTick =
         phaseNanos + std::max<int64_t>(sinceRender.count(), 0) % kPcTimerTickNanos;
     return std::chrono::nanoseconds(kPcTimerTickNanos - sinceTick % kPcTimerTickNanos);
 }
 
-void SdlAudio::StartTick(std::function<void()> tick) {
+void SdlAudio::StartTimerTick(std::function<void()> tick) {
     // Where each tick ran on the sample clock, for a hand-over to a timer.
-    speaker_.StartTick([this, tick = std::move(tick)] {
-        lastTickSample_ = speaker_.position();
+    speaker_.StartTimerTick([this, tick = std::move(tick)] {
+        lastTimerTickSample_ = speaker_.position();
         tick();
     });
 }
@@ -116,11 +117,11 @@ std::chrono::nanoseconds SdlAudio::CloseLostDevice() {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
-    if (lastTickSample_ < 0) {
+    if (lastTimerTickSample_ < 0) {
         return std::chrono::nanoseconds(kPcTimerTickNanos);
     }
-    return UntilNextTickAfterLoss(speaker_.position() - lastTickSample_,
-                                  std::chrono::steady_clock::now() - renderedAt_);
+    return UntilNextTimerTickAfterLoss(speaker_.position() - lastTimerTickSample_,
+                                       std::chrono::steady_clock::now() - renderedAt_);
 }
 
 void SdlAudio::Hold(bool held) {

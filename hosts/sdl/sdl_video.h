@@ -63,8 +63,8 @@ class SdlVideo {
 public:
     // Starts SDL's video and opens the window, or throws SdlHostError. SDL is shut down again
     // by the destructor, so everything else of SDL must be closed before it runs. The window
-    // opens as the player left it (`start`: size, place, display, fullscreen), on a screen.
-    explicit SdlVideo(const MonotonicClock& clock, const PlayerSettings& start = {});
+    // opens as the user left it (`start`: size, place, display, fullscreen), on a screen.
+    explicit SdlVideo(const MonotonicClock& clock, const UserSettings& start = {});
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
@@ -112,12 +112,12 @@ public:
     const std::vector<NoteBox>& keptNotes() const { return notes_.kept(); }
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
-    void SaveWindow(PlayerSettings& settings) const;
+    void SaveWindow(UserSettings& settings) const;
     // The window opened where the settings it was made with say (window_place.h).
     bool placedAsSaved() const { return placedAsSaved_; }
 
 private:
-    void OpenWindow(const PlayerSettings& start);
+    void OpenWindow(const UserSettings& start);
     void NoteWindowed();                   // remembers the size and place while not fullscreen
     WindowPosition FramePosition() const;  // the window's top left corner, frame included
     bool UseWindowSurface();
@@ -181,8 +181,8 @@ private:
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
     std::optional<WindowPosition> windowedPosition_;
-    bool placedByPlayer_ = false;  // the window was moved or placed from the settings
-    bool sizedByPlayer_ = false;   // the window was resized or sized from the settings
+    bool placedByUser_ = false;  // the window was moved or placed from the settings
+    bool sizedByUser_ = false;   // the window was resized or sized from the settings
     bool placedAsSaved_ = true;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/font.h"
+#include "display/scaled_text.h"
 
 namespace brakmor {
 namespace {
@@ -12,23 +13,6 @@ namespace {
 constexpr int kCell = 8;
 constexpr uint8_t kBox = 0;          // black
 constexpr int kStatusRowHeight = 9;  // the status line's text stands on rows 1 to 8
-
-// `text` in one of the two fonts, its glyphs' top row at `y` of the box, from column `x`.
-void DrawText(NoteBox& box, std::string_view text, int x, int y, const uint8_t* font,
-              int fontHeight, uint8_t ink) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const size_t glyph = static_cast<size_t>(static_cast<uint8_t>(text[i])) * fontHeight;
-        for (int row = 0; row < fontHeight; ++row) {
-            const uint8_t bits = font[glyph + static_cast<size_t>(row)];
-            for (int column = 0; column < kCell; ++column) {
-                if ((bits & (0x80 >> column)) != 0) {
-                    const int at = x + static_cast<int>(i) * kCell + column;
-                    box.colours[static_cast<size_t>((y + row) * box.width + at)] = ink;
-                }
-            }
-        }
-    }
-}
 
 NoteBox EmptyBox(int left, int top, int width, int height) {
     NoteBox box{left, top, width, height, {}};
@@ -61,7 +45,7 @@ NoteBox RenderTextLine(std::string_view text, int row, uint8_t ink) {
     NoteBox box =
         EmptyBox(0, (row - 1) * kTextCellHeight,
                  std::max<int>(static_cast<int>(text.size()), 1) * kCell, kTextFontHeight);
-    DrawText(box, text, 0, 0, kTextFont.data(), kTextFontHeight, ink);
+    DrawScaledText(box.colours, box.width, 0, 0, text, 1, ink);
     return box;
 }
 
@@ -73,7 +57,7 @@ NoteBox PlacePassingNote(std::string_view text, const Video& video,
         text = text.substr(0, std::min(text.size(), fits));
         const int width = (static_cast<int>(text.size()) + 2) * kCell;
         NoteBox box = EmptyBox(kScreenWidth - width, 0, width, kStatusRowHeight);
-        DrawText(box, text, kCell, 1, kGraphicsFont.data(), kGraphicsFontHeight, kNoteWhite);
+        DrawScaledText(box.colours, box.width, kCell, 1, text, 1, kNoteWhite, GlyphFont::Graphics);
         return box;
     }
     int row = kTextRows;
@@ -88,7 +72,7 @@ NoteBox PlacePassingNote(std::string_view text, const Video& video,
     const int width = (static_cast<int>(text.size()) + 2) * kCell;
     NoteBox box =
         EmptyBox((kScreenWidth - width) / 2, (row - 1) * kTextCellHeight, width, kTextFontHeight);
-    DrawText(box, text, kCell, 0, kTextFont.data(), kTextFontHeight, kNoteWhite);
+    DrawScaledText(box.colours, box.width, kCell, 0, text, 1, kNoteWhite);
     return box;
 }
 

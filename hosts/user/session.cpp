@@ -55,12 +55,12 @@ SettingsStore::SettingsStore(std::optional<std::filesystem::path> path) : path_(
     last_ = saved_;
 }
 
-void SettingsStore::Opened(const PlayerSettings& asOpened, bool placedAsSaved) {
+void SettingsStore::Opened(const UserSettings& asOpened, bool placedAsSaved) {
     last_ = asOpened;
     placedAsSaved_ = placedAsSaved;
 }
 
-void SettingsStore::Save(const PlayerSettings& now) {
+void SettingsStore::Save(const UserSettings& now) {
     if (!writable_) {
         return;
     }
@@ -91,7 +91,7 @@ void SettingsStore::Save(const PlayerSettings& now) {
         return;
     }
     const ParsedSettings there = ParseSettings(file.bytes, PathToUtf8(*path_));
-    PlayerSettings merged = there.settings;
+    UserSettings merged = there.settings;
     TakeSettings(merged, now, changed);
     exists_ = true;
     if (!file.missing() && merged == there.settings) {
@@ -353,7 +353,7 @@ bool RunSession::ReplayBest(const BestGamesFolder& folder, int place) {
 void RunSession::SetPace(std::optional<int64_t> chosen, int64_t usual) {
     // A recording is shown at the pace it was played at, unless the player chose one.
     const int64_t pace = chosen ? *chosen : replay_ ? replay_->ticksPerSecond : usual;
-    options_.ticksPerSecond = std::clamp(pace, kMinTicksPerSecond, kMaxTicksPerSecond);
+    options_.ticksPerSecond = std::clamp(pace, kMinGameTicksPerSecond, kMaxGameTicksPerSecond);
 }
 
 bool RunSession::Record(const std::filesystem::path& path, Owner owner) {

@@ -30,21 +30,21 @@ public:
     explicit SettingsStore(std::optional<std::filesystem::path> path);
 
     // What the file says, defaults where it says nothing usable.
-    const PlayerSettings& saved() const { return saved_; }
+    const UserSettings& saved() const { return saved_; }
     // The run's settings as the window has them once it is open (with an option's volume, say):
     // what later changes are counted from. `placedAsSaved` is false when the window could not
     // open where the file says (its display is gone); then the file's size, place and display
     // stay as the player wrote them, whatever the window does in this run.
-    void Opened(const PlayerSettings& asOpened, bool placedAsSaved);
+    void Opened(const UserSettings& asOpened, bool placedAsSaved);
     // The run's settings now. The keys that changed since the last call (or Opened) go into the
     // file, read again and merged under its lock, so that a change another window made
     // meanwhile stays. When nothing changed nothing is written, but a file not there is made.
-    void Save(const PlayerSettings& now);
+    void Save(const UserSettings& now);
 
 private:
     std::optional<std::filesystem::path> path_;
-    PlayerSettings saved_;
-    PlayerSettings last_;  // the run's settings as last counted
+    UserSettings saved_;
+    UserSettings last_;  // the run's settings as last counted
     bool placedAsSaved_ = true;
     bool exists_ = false;
     bool writable_ = true;
@@ -116,7 +116,7 @@ public:
     // Plays back the `place`-th game of the best games' table (1 the best). False: refused.
     bool ReplayBest(const BestGamesFolder& folder, int place);
     // The pace: `chosen`, else that of the recording played back, else `usual`.
-    void SetPace(std::optional<int64_t> chosen, int64_t usual = kTicksPerSecond);
+    void SetPace(std::optional<int64_t> chosen, int64_t usual = kGameTicksPerSecond);
     void SetSeed(std::optional<uint32_t> seed) { options_.seed = seed; }
 
     // Whose a recording is: the player's is an output asked for (a failure ends with

@@ -9,7 +9,7 @@
 //                   (a script with a word that does not read is reported, and none typed)
 //   ticks=N         end the program after game tick N, the screen left as it is
 //   sound=1         keep the samples the speaker plays, for the page's tests to read
-// A player's page has none of them, and the program then runs as it does on the desktop.
+// A user's page has none of them, and the program then runs as it does on the desktop.
 // The page itself adds where the game is recorded (record=PATH, in the program's file system)
 // or the recording it replays (replay=PATH, named replay-name=NAME in the reader's messages).
 #include <emscripten.h>

@@ -13,7 +13,7 @@ import time
 
 import harness
 from harness import PROMPT, GlyphBook, ink_pattern, wait_for_prompt
-from test_player import QUIET_SEED, games_folder, give_up, play_to_the_game_screen
+from test_user import QUIET_SEED, games_folder, give_up, play_to_the_game_screen
 
 CHOICE = "Enter: nochmal spielen \u00b7 Esc: beenden"
 YELLOW = 14
