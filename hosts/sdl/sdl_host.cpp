@@ -2,9 +2,6 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -82,15 +79,8 @@ bool ShowReportBox(SDL_Window* owner, const std::string& text) {
         MessageBoxWatch watch(owner, kReportTitle, &BreakSignals::Signalled);
         // The signals go to another thread than this one, which waits for the box and might
         // run a handler only once the wait is over (a sanitizer's deferred delivery does).
-        sigset_t breaks;
-        sigemptyset(&breaks);
-        for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaddset(&breaks, number);
-        }
-        sigset_t saved;
-        pthread_sigmask(SIG_BLOCK, &breaks, &saved);
+        const BreaksHeldBack heldBack;
         shown = ShowMessageBox(owner, kReportTitle, text);
-        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     }
     signals.Restore();
     BreakSignals::TakeSignalled();

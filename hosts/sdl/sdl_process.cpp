@@ -197,6 +197,23 @@ bool BreakSignals::TakeSignalled() {
     return breakSignalled.exchange(false, std::memory_order_relaxed);
 }
 
+struct BreaksHeldBack::Saved {
+    sigset_t mask{};
+};
+
+BreaksHeldBack::BreaksHeldBack() : saved_(std::make_unique<Saved>()) {
+    sigset_t breaks;
+    sigemptyset(&breaks);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&breaks, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &breaks, &saved_->mask);
+}
+
+BreaksHeldBack::~BreaksHeldBack() {
+    pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr);
+}
+
 StandardErrorMuted::StandardErrorMuted() {
     std::fflush(stderr);
     saved_ = ::dup(STDERR_FILENO);

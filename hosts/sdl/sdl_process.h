@@ -47,6 +47,20 @@ private:
     std::unique_ptr<System> system_;
 };
 
+// Holds SIGINT, SIGTERM and SIGHUP back from the calling thread while it lives, so that another
+// thread takes them (nothing on Windows, whose console breaks come on a thread of their own).
+class BreaksHeldBack {
+public:
+    BreaksHeldBack();
+    ~BreaksHeldBack();
+    BreaksHeldBack(const BreaksHeldBack&) = delete;
+    BreaksHeldBack& operator=(const BreaksHeldBack&) = delete;
+
+private:
+    struct Saved;  // the thread's signal mask before
+    std::unique_ptr<Saved> saved_;
+};
+
 // Sends standard error nowhere while it lives, for calls that write their complaints there (the
 // process has no other threads then).
 class StandardErrorMuted {

@@ -164,7 +164,7 @@ SdlVideo::SdlVideo(const MonotonicClock& clock, const UserSettings& start) : clo
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window's class whatever the program file is called (SDL reads it from the
     // environment when it makes the window).
-    ::setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
     // Before SDL's own X handler, which hands on to it (sdl_x11.h). With SDL's video running
     // already, its handler would be the one ours hands on to, and back again.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {

@@ -112,7 +112,7 @@ void PlayOnce(const TestOptions& options) {
     if (!options.recordPath.empty() && !session.replay()) {
         // A game that ends at the prompt leaves no recording, not the last game's.
         RemoveFile(options.recordPath);
-        recorder.emplace(std::filesystem::path(options.recordPath));
+        session.Record(PathFromUtf8(options.recordPath), RunSession::Owner::kProgram);
     }
     machine.reset();  // the last run's, which pointed into the last host
     host = std::make_unique<WebHost>();

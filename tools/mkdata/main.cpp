@@ -61,8 +61,8 @@ int Usage(const std::string& problem = {}) {
                  "       mkdata ico OUT.ico ICON.png...\n"
                  "       mkdata driver OUT.BGI\n"
                  "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n"
-                 "       mkdata cp437 OUT.cpp\n";
-    "       mkdata --version\n";
+                 "       mkdata cp437 OUT.cpp\n"
+                 "       mkdata --version\n";
     return 2;
 }
 
