@@ -1,7 +1,7 @@
 // Files of any content as the table of best games. Every line skipped is named with the file
 // and one of its lines; what is kept is at most ten games, best first, each naming a plain
 // recording file in the folder, and the table written out reads back the same without a
-// complaint, and writing that again changes nothing.
+// complaint, and writing that again changes nothing; nothing written is larger than it reads.
 #include "hosts/user/best_games.h"
 
 #include <string>
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(i == 0 || table.games[i - 1].points >= table.games[i].points);
     }
     const std::string written = FormatBestGames(table);
+    FUZZ_CHECK(written.size() <= kMaxBestGamesBytes);
     const BestGamesTable again = ParseBestGames(written, kFileName);
     FUZZ_CHECK(again.problems.empty());
     FUZZ_CHECK(again.games == table.games);

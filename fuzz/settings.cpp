@@ -1,6 +1,7 @@
 // Files of any content as the player's settings file. Every line the reader cannot use is named
 // with the file and one of its lines; what it makes of the rest is written out as a file that
-// reads back the same without a complaint, and writing that again changes nothing.
+// reads back the same without a complaint and no larger than it reads, and writing that again
+// changes nothing.
 #include "hosts/user/settings.h"
 
 #include <string>
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s.ticksPerSecond >= 1 && s.ticksPerSecond <= 1000);
     FUZZ_CHECK(s.windowWidth.has_value() == s.windowHeight.has_value());
     const std::string written = FormatSettings(s, parsed.keptLines);
+    FUZZ_CHECK(written.size() <= kMaxSettingsBytes);
     const ParsedSettings again = ParseSettings(written, kFileName);
     FUZZ_CHECK(again.problems.empty());
     FUZZ_CHECK(again.settings == s);

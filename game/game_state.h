@@ -61,6 +61,12 @@ constexpr int16_t Wrap16(int32_t value) {
     return static_cast<int16_t>(value);
 }
 
+// The result: won with this many points or more.
+inline constexpr int16_t kWinningScore = 10000;
+inline bool Won(const GameState& game) {
+    return game.score >= kWinningScore;
+}
+
 // The clock figure: the clock rounded to a whole number, halves away from zero.
 constexpr int32_t ClockFigure(int32_t clockTenths) {
     return clockTenths >= 0 ? (clockTenths + 5) / 10 : -((-clockTenths + 5) / 10);

@@ -11,7 +11,6 @@
 namespace brakmor {
 namespace {
 
-constexpr int16_t kWinningScore = 10000;
 constexpr int16_t kEndingScore = 10000;  // the loop goes on until the score is above this
 
 // A tick that ends this far behind its deadline (a hit's pause, a stalled window) moves the
@@ -213,7 +212,7 @@ void ProgramFlow(Machine& machine, const RunOptions& options) {
     crt.SetKeyboardIgnored(false);  // the result screen waits for the player's Enter
 
     graph.CloseGraph();
-    crt.WriteLn(game.score >= kWinningScore ? "Du hast gewonnen !" : "Du hast verloren");
+    crt.WriteLn(Won(game) ? "Du hast gewonnen !" : "Du hast verloren");
     crt.Write("Punkte : ");
     crt.Write(game.score);
     crt.ReadLn();

@@ -1,6 +1,9 @@
 // The file service's plain part, the same on every system; see file_service.h.
 #include "runtime/file_service.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "runtime/text_fields.h"
@@ -91,6 +94,17 @@ FileContents ReadBoundedFile(const std::filesystem::path& path, std::uintmax_t m
     contents.outcome = ReadOutcome::kRead;
     contents.bytes = std::move(bytes);
     return contents;
+}
+
+std::error_code FlushStandardOutput() {
+    std::cout.flush();
+    errno = 0;
+    // The C stream keeps its error once a write failed: an output lost earlier is still told.
+    const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good();
+    if (written)
+        return {};
+    return errno != 0 ? std::error_code(errno, std::generic_category())
+                      : std::make_error_code(std::errc::io_error);
 }
 
 std::string SizeText(std::uintmax_t bytes) {

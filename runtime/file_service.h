@@ -198,6 +198,17 @@ struct HeldLock {
 // holds it until the result goes. Keep the lock file beside what it guards (best.txt.lock), not
 // the guarded file itself, which is replaced while the lock is held.
 HeldLock TakeFileLock(const std::filesystem::path& lockFile);
+// [system] The same lock on `file`, taken only if nobody holds it, without waiting: held by
+// another, the error is errc::resource_unavailable_try_again. Makes nothing: a missing file is
+// an error too. Tells whether a file is still in use by the program that locked it.
+HeldLock TryFileLock(const std::filesystem::path& file);
+
+// --- The standard output -----------------------------------------------------------------
+
+// Writes out what the standard output holds (through C and C++ alike) and tells whether all of
+// it, from the start, got there: a full disk or a closed pipe is an error (its reason when this
+// flush failed, io_error when an earlier write did and its reason is gone).
+std::error_code FlushStandardOutput();
 
 // --- The process's output ---------------------------------------------------------------
 

@@ -424,4 +424,26 @@ std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& env
     return pictures ? std::optional(*pictures / "Brakmor") : std::nullopt;
 }
 
+HeldLock TryFileLock(const std::filesystem::path& file) {
+    HeldLock held;
+    const int fd = OpenRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        held.error = LastError();
+        return held;
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        held.error = errno == EWOULDBLOCK
+                         ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                         : LastError();
+        ::close(fd);
+        return held;
+    }
+    held.lock = std::make_unique<PosixLock>(fd);
+    return held;
+}
+
 }  // namespace brakmor

@@ -104,4 +104,15 @@ std::string LineReader::Problem(std::string_view what) const {
     return LineProblem(fileName_, lineNumber_, what);
 }
 
+size_t LinesThatFit(const std::vector<std::string>& lines, size_t room) {
+    size_t count = 0;
+    for (const std::string& line : lines) {
+        if (line.size() + 1 > room)
+            break;
+        room -= line.size() + 1;
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace brakmor

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace brakmor {
 
@@ -146,5 +147,11 @@ private:
     int lineNumber_ = 0;
     bool complete_ = false;
 };
+
+// --- Files written whole ------------------------------------------------------------------
+
+// How many of `lines`, from the first, fit into `room` bytes, each written with its line end: a
+// file the program writes carries over what it kept only as far as its reader reads.
+size_t LinesThatFit(const std::vector<std::string>& lines, size_t room);
 
 }  // namespace brakmor

@@ -288,6 +288,25 @@ TEST(FileService, ALockIsHeldAgainstEveryOtherOpenOfItsFileUntilItGoes) {
     EXPECT_TRUE(othersCanLock());
 }
 
+TEST(FileService, ATriedLockTellsAFileInUseWithoutWaitingOrMakingOne) {
+    ScratchFolder scratch(false);
+    const fs::path file = scratch.path() / "game.rec";
+    std::ofstream(file) << "brakmor-recording 1\n";
+    {
+        HeldLock playing = TakeFileLock(file);
+        ASSERT_NE(playing.lock, nullptr) << playing.error.message();
+        const HeldLock tried = TryFileLock(file);
+        EXPECT_EQ(tried.lock, nullptr);
+        EXPECT_EQ(tried.error, std::errc::resource_unavailable_try_again);
+    }
+    const HeldLock free = TryFileLock(file);
+    EXPECT_NE(free.lock, nullptr) << free.error.message();
+    const HeldLock missing = TryFileLock(scratch.path() / "absent.rec");
+    EXPECT_EQ(missing.lock, nullptr);
+    EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fs::exists(scratch.path() / "absent.rec"));
+}
+
 // An environment of the given variables only, and an account database with the given home.
 Environment Variables(std::map<std::string, std::string> values) {
     return [values](const char* name) -> std::optional<std::string> {

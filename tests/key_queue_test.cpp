@@ -85,10 +85,12 @@ TEST(KeyQueue, AFullRingDropsKeysWholeAndNeverABreak) {
     // Full: a break takes the newest key's place.
     queue.QueueBreak();
     EXPECT_EQ(queue.size(), KeyQueue::kCapacity);
+    EXPECT_TRUE(queue.HasBreak());
     RecordingSink sink;
     sink.room = 1000;
     queue.HandOver(sink);
     EXPECT_EQ(sink.got, filler + "!");
+    EXPECT_FALSE(queue.HasBreak()) << "the break went over";
 }
 
 TEST(KeyQueue, WhatTheConsoleQueuesWhileHandedKeysComesAfterTheKeptOnes) {

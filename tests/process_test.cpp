@@ -1,10 +1,7 @@
 // The program as a real process, through the headless runner: exit statuses and the exact bytes
 // the program writes to its standard output and error.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/processes.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace brakmor {
 namespace {
@@ -44,27 +40,9 @@ Outcome RunRunner(const std::vector<std::string>& arguments, const char* program
     const auto outPath = output != nullptr ? std::filesystem::path(output)
                                            : std::filesystem::current_path() / "runner.out";
     const auto errPath = std::filesystem::current_path() / "runner.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
     Outcome outcome;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environment) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    outcome.status = testing::ExitStatusOf(
+        testing::StartProgram(program, arguments, outPath, errPath, environment));
     if (output == nullptr) {
         outcome.out = Slurp(outPath);
         std::filesystem::remove(outPath);
@@ -429,6 +407,111 @@ TEST(Process, TheGameTellsAUsageErrorWithStatus2BeforeAnyWindowOpens) {
     EXPECT_NE(extra.err.find("brakmor: ignoring '--replya'"), std::string::npos) << extra.err;
     EXPECT_NE(extra.err.find("brakmor: ignoring 'x.rec'"), std::string::npos) << extra.err;
     EXPECT_NE(extra.err.find("display"), std::string::npos) << extra.err;
+}
+
+// A run that only prints (the help, the table) and could not print it tells so, with the
+// program's status for an output that failed.
+TEST(Process, WhatOnlyPrintsFailsWhenItsOutputIsLost) {
+    ScratchFolder folder;
+    std::string home = "HOME=" + folder.path().string();
+    std::string display = "DISPLAY=:5999";
+    char* const environment[] = {home.data(), display.data(), nullptr};
+    const std::string full = ": cannot write to the standard output\n";
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        int status;  // into /dev/full
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {BRAKMOR_PROGRAM, {"--help"}, 2, "brakmor" + full},
+        {BRAKMOR_PROGRAM, {"--scores"}, 2, "brakmor" + full},
+        {BRAKMOR_RUNNER, {"--help"}, 2, "brakmor-run" + full},
+        {BRAKMOR_NOTES, {"--help"}, 1, "brakmor-notes" + full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments[0]);
+        const Outcome lost = RunRunner(c.arguments, c.program, environment, "/dev/full");
+        EXPECT_EQ(lost.status, c.status);
+        EXPECT_EQ(lost.err, c.err);
+        const Outcome kept = RunRunner(c.arguments, c.program, environment, "/dev/null");
+        EXPECT_EQ(kept.status, 0);
+        EXPECT_EQ(kept.err, "");
+    }
+}
+
+TEST(Process, TheScoresTellATableThatCannotBeReadFromAnEmptyOne) {
+    ScratchFolder folder;
+    // A home folder of over 500 characters: no line of the table is cut.
+    std::filesystem::path longHome = folder.path();
+    while (longHome.string().size() < 500)
+        longHome /= std::string(60, 'h');
+    const std::filesystem::path games = longHome / ".local/share/brakmor/games";
+    std::filesystem::create_directories(games);
+    std::string home = "HOME=" + longHome.string();
+    char* const environment[] = {home.data(), nullptr};
+    const Outcome none = RunRunner({"--scores"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out,
+              "No game finished yet: the best games are kept in " + games.string() + "\n");
+
+    std::ofstream(games / "g1.rec") << "";
+    std::ofstream(games / "best.txt") << "1 300 lost 2 2026-12-25 13:05 g1.rec\n";
+    const Outcome one = RunRunner({"--scores"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out,
+              "place  points  result  accelerator  date              recording\n"
+              "    1     300  lost              2  2026-12-25 13:05  " +
+                  (games / "g1.rec").string() + "\n");
+
+    std::ofstream(games / "best.txt") << std::string(70000, '#') << "\n";
+    const Outcome large = RunRunner({"--scores"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_EQ(large.status, 2);
+    EXPECT_EQ(large.out, "");
+    EXPECT_EQ(large.err, "brakmor: " + (games / "best.txt").string() +
+                             ": larger than 64 KiB, too large for a table of best games; the "
+                             "best games are left out\n");
+    std::filesystem::remove(games / "best.txt");
+    std::filesystem::create_directory(games / "best.txt");
+    const Outcome folderTable = RunRunner({"--scores"}, BRAKMOR_PROGRAM, environment);
+    EXPECT_EQ(folderTable.status, 2);
+    EXPECT_NE(folderTable.err.find("a folder, not a table of best games"), std::string::npos)
+        << folderTable.err;
+}
+
+TEST(Process, ARecordingOverOneOfTheBestGamesIsRefusedBeforeTheWindow) {
+    ScratchFolder folder;
+    const std::filesystem::path games = folder.path() / ".local/share/brakmor/games";
+    std::filesystem::create_directories(games);
+    std::ofstream(games / "g1.rec") << "brakmor-recording 1\nprompt 0\nseed 1\npace 100\nend 5\n";
+    std::ofstream(games / "best.txt") << "1 300 lost 0 2026-12-25 13:05 g1.rec\n";
+    std::string home = "HOME=" + folder.path().string();
+    std::string display = "DISPLAY=:5999";
+    std::string videoDriver = "SDL_VIDEODRIVER=x11";
+    char* const environment[] = {home.data(), display.data(), videoDriver.data(), nullptr};
+    struct Case {
+        std::string name;
+        int status;  // 1: past the check, to the window that is not there
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"g1.rec", 2,
+         "the best games' table (" + (games / "best.txt").string() +
+             ") names it, and its recordings are the table's\n"},
+        {"brakmor-2027-01-02-103000.rec", 2,
+         "the best games' folder names its own recordings so\n"},
+        {"mine.rec", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (games / c.name).string();
+        const Outcome outcome = RunRunner({"--record", path}, BRAKMOR_PROGRAM, environment);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(outcome.err, "brakmor: cannot write the recording " + path + ": " + c.err);
+        }
+    }
+    EXPECT_EQ(Slurp(games / "g1.rec"), "brakmor-recording 1\nprompt 0\nseed 1\npace 100\nend 5\n");
 }
 
 TEST(Process, TheLauncherNamesRecordingsFromTheFolderItWasStartedIn) {

@@ -1,4 +1,6 @@
-// The settings file as a table of lines: what each sets, what is reported, what is kept.
+// The settings file as a table of lines: what each sets, what is reported, what is kept (never
+// more than the reader reads back), and which keys a change of the run carries into a file that
+// another window changed meanwhile.
 #include "hosts/user/settings.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,71 @@ TEST(UserSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
     EXPECT_EQ(again.keptLines,
               (std::vector<std::string>{"# mine", "# not understood, kept: volume = loud"}));
     EXPECT_EQ(FormatSettings(again.settings, again.keptLines), written);
+}
+
+TEST(UserSettings, AFileOfRubbishIsWrittenBackWithinWhatItsReaderReads) {
+    // 30000 lines of "x": each kept as a comment 12 times its own length.
+    std::string text = "volume = 50\n";
+    for (int i = 0; i < 30000; ++i) {
+        text += "x\n";
+    }
+    const ParsedSettings parsed = ParseSettings(text, "s.conf");
+    size_t leftOut = 0;
+    const std::string written = FormatSettings(parsed.settings, parsed.keptLines, &leftOut);
+    EXPECT_LE(written.size(), kMaxSettingsBytes);
+    EXPECT_GT(written.size(), kMaxSettingsBytes - 64) << "as many kept lines as fit";
+    EXPECT_GT(leftOut, 0u);
+    const ParsedSettings again = ParseSettings(written, "s.conf");
+    EXPECT_TRUE(again.problems.empty());
+    EXPECT_EQ(again.settings.volume, 50);
+    EXPECT_EQ(again.keptLines.size(), parsed.keptLines.size() - leftOut);
+    // Kept once more, each line is as it was: never marked a second time.
+    size_t none = 1;
+    EXPECT_EQ(FormatSettings(again.settings, again.keptLines, &none), written);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(again.keptLines.front(), "# not understood, kept: x");
+}
+
+TEST(UserSettings, OnlyTheKeysARunChangedGoOverAnotherWindowsFile) {
+    UserSettings before;  // what this run started from
+    before.volume = 80;
+    UserSettings theirs = before;  // the file, as another window left it
+    theirs.fullscreen = true;
+    theirs.windowPosition = WindowPosition{10, 20};
+    struct Case {
+        const char* what;
+        void (*change)(UserSettings&);
+        std::vector<std::string_view> keys;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](UserSettings&) {}, {}},
+        {"three steps down", [](UserSettings& s) { s.volume = 50; }, {"volume"}},
+        {"muted and resized",
+         [](UserSettings& s) {
+             s.muted = true;
+             s.windowWidth = 800;
+             s.windowHeight = 600;
+         },
+         {"window-size", "mute"}},
+        {"moved to the second display",
+         [](UserSettings& s) {
+             s.display = 1;
+             s.windowPosition = WindowPosition{2000, 100};
+         },
+         {"window-position", "display"}},
+    };
+    for (const Case& c : cases) {
+        UserSettings mine = before;
+        c.change(mine);
+        const std::vector<std::string_view> keys = ChangedSettings(before, mine);
+        EXPECT_EQ(keys, c.keys) << c.what;
+        UserSettings merged = theirs;
+        TakeSettings(merged, mine, keys);
+        // The other window's file with this run's change made to it, and nothing else.
+        UserSettings expected = theirs;
+        c.change(expected);
+        EXPECT_EQ(merged, expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -13,11 +13,12 @@
 
 #include "game/program.h"
 #include "game/recording.h"
-#include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
+#include "hosts/support/command_line.h"
 #include "hosts/support/number_option.h"
+#include "hosts/user/session.h"
 #include "runtime/cp437.h"
 #include "runtime/file_service.h"
 #include "runtime/text_fields.h"
@@ -26,10 +27,6 @@
 namespace {
 
 using namespace brakmor;
-
-// The status of a run whose game ended with 0 but whose output (the recording, a picture, the
-// standard output, a golden file) could not be written; also that of every refusal before it.
-constexpr int kOutputFailedStatus = 2;
 
 // The data folder unless --data names one. Installed, the game's data lies where the install put
 // it relative to the runner's own folder (BRAKMOR_INSTALLED_DATA, from the build), so the runner
@@ -56,6 +53,7 @@ int main(int argc, char** argv) {
         "Runs Brakmor's real program flow on a headless host with virtual time. The prompt line "
         "and Enter are typed first, the mission text is answered with a blank and the final line "
         "with Enter; tick 1 is the first game tick. Exits with the program's exit status."};
+    SetUpCommandLine(app, "brakmor-run");
     std::string prompt = "0";
     std::optional<uint32_t> seed;
     std::string keyScript;
@@ -82,7 +80,8 @@ int main(int argc, char** argv) {
         "Keys by tick, e.g. '120:d 300:Enter 900:Esc'; names Enter, Esc, Backspace, Tab, Space, "
         "one character, ext:N for an extended key with scan code N, or code:N for the code N");
     app.add_option("--replay", replayPath,
-                   "Play the recording FILE: its prompt line, seed and keys by tick")
+                   "Play the recording FILE: its prompt line, seed and keys by tick. Not with "
+                   "--prompt, --seed or --keys")
         ->option_text("FILE")
         ->excludes(promptOption)
         ->excludes(seedOption)
@@ -123,7 +122,8 @@ int main(int argc, char** argv) {
                  "screen ticks of the file there")
         ->needs(goldenOption);
     app.add_option("--golden-pictures", goldenPictures,
-                   "Where a golden comparison puts PNGs of the screens that differ")
+                   "Where a golden comparison puts PNGs of the screens that differ (with "
+                   "--golden)")
         ->option_text("DIR")
         ->needs(goldenOption);
     ScriptedRun run;
@@ -145,33 +145,29 @@ int main(int argc, char** argv) {
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));
+    } catch (const CLI::Success& done) {  // --help, --version
+        app.exit(done);
+        if (FlushStandardOutput()) {
+            std::cerr << "brakmor-run: cannot write to the standard output\n";
+            return kOutputFailed;
+        }
+        return 0;
     } catch (const CLI::ParseError& error) {
         return app.exit(error);
     }
 
     // Both files are named from the folder the runner was started in.
-    std::optional<Recording> replay;
-    if (!replayPath.empty()) {
-        try {
-            replay = ReadRecordingFile(replayPath);
-        } catch (const RecordingError& error) {
-            std::cerr << "brakmor-run: " << error.what() << "\n";
-            return 2;
-        }
-        run.replay = &*replay;
-        // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
-        run.ticksPerSecond = replay->ticksPerSecond;
+    RunSession session("brakmor-run");
+    if ((!replayPath.empty() && !session.Replay(PathFromUtf8(replayPath))) ||
+        (!recordPath.empty() && !session.Record(PathFromUtf8(recordPath)))) {
+        return kRunRefused;
     }
-    std::optional<RecordingWriter> recorder;
-    if (!recordPath.empty()) {
-        if (const auto problem = RecordingPathProblem(PathFromUtf8(recordPath))) {
-            std::cerr << "brakmor-run: cannot write the recording " << recordPath << ": "
-                      << *problem << "\n";
-            return 2;
-        }
-        // Named before the runner changes folder.
-        run.recorder = &recorder.emplace(PathFromUtf8(recordPath));
-    }
+    const Recording* replay = session.replay();
+    run.replay = replay;
+    run.recorder = session.options().recorder;
+    // Its virtual clock keeps the recording's pace, so the speaker's times are the window's.
+    session.SetPace(std::nullopt);
+    run.ticksPerSecond = session.options().ticksPerSecond;
     std::optional<GoldenCheck> golden;
     if (!goldenPath.empty()) {
         golden.emplace(std::filesystem::absolute(PathFromUtf8(goldenPath)), writeGolden,
@@ -224,14 +220,6 @@ int main(int argc, char** argv) {
 
     std::cout << host.stdoutText();
     std::cerr << host.stderrText();
-    if (recorder && !recorder->begun()) {
-        std::cerr << "brakmor-run: nothing recorded to " << recordPath
-                  << ": the game ended before its first tick, and the path is as it was\n";
-    } else if (recorder && recorder->failed()) {
-        std::cerr << "brakmor-run: writing the recording " << recordPath
-                  << " failed: " << recorder->failure() << "\n";
-        outputFailed = true;
-    }
     if (printState)
         std::cout << GameStateJson(machine->game) << "\n";
     if (printScreen)
@@ -243,14 +231,13 @@ int main(int argc, char** argv) {
                       << "\n";
         }
     }
-    int result = golden ? golden->Finish(*machine, host, status, run.ticksPlayed) : status;
-    std::cout.flush();
-    if (!std::cout) {
+    const int result = golden ? golden->Finish(*machine, host, status, run.ticksPlayed) : status;
+    if (FlushStandardOutput()) {
         std::cerr << "brakmor-run: cannot write to the standard output\n";
         outputFailed = true;
     }
     // A run that went well but lost what it was to write ends with the runner's own status.
-    if (outputFailed && result == 0)
-        result = kOutputFailedStatus;
-    return result;
+    if (outputFailed)
+        session.OutputFailed();
+    return session.Finish(result);
 }

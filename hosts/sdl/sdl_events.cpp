@@ -62,8 +62,28 @@ bool SdlEvents::HasInput() const {
     return input_.hasKeys() || BreakSignals::Signalled() || input_.pause().wanted();
 }
 
+PadContext SdlEvents::PadContextNow() const {
+    if (endKeys_) {
+        return PadContext::Play;  // A is Enter and Back is Esc, as the game reads them
+    }
+    return input_.padContext();
+}
+
+void SdlEvents::HandlePadKeys(const PadKeys& keys) {
+    if (endKeys_) {
+        const EndChoice choice =
+            endKeys_->OnPress(std::span(keys.codes.data(), static_cast<size_t>(keys.count)), false,
+                              clock_.NowMicros());
+        if (!keys.pause && choice != EndChoice::None) {
+            endChoice_ = choice;
+        }
+        return;
+    }
+    input_.OnPadKeys(keys);
+}
+
 void SdlEvents::ResyncGamepad() {
-    input_.OnPadKeys(gamepads_.Resync(input_.padContext()));
+    HandlePadKeys(gamepads_.Resync(PadContextNow()));
 }
 
 void SdlEvents::WaitWhilePaused() {
@@ -111,12 +131,16 @@ void SdlEvents::DrainEvents() {
 
 void SdlEvents::HandleEvent(const SDL_Event& event) {
     PadKeys padKeys;
-    if (gamepads_.Handle(event, input_.padContext(), padKeys)) {
-        input_.OnPadKeys(padKeys);
+    if (gamepads_.Handle(event, PadContextNow(), padKeys)) {
+        HandlePadKeys(padKeys);
         return;
     }
     switch (event.type) {
         case SDL_QUIT:
+            if (endKeys_) {
+                endChoice_ = EndChoice::Quit;
+                break;
+            }
             // Closing the last window sends both; one request to stop is one break.
             if (closeTimestamp_ == 0 || event.quit.timestamp - closeTimestamp_ > 1000) {
                 input_.QueueBreak();
@@ -124,13 +148,16 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             closeTimestamp_ = 0;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE && endKeys_) {
+                endChoice_ = EndChoice::Quit;
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 input_.QueueBreak();
                 closeTimestamp_ = std::max<uint32_t>(event.window.timestamp, 1);
             }
             // Looking away pauses; only the user resumes, coming back is not enough. (A
             // window SDL has replaced meanwhile no longer counts.)
-            if ((event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            if (!endKeys_ &&
+                (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                  event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
                 SDL_GetWindowFromID(event.window.windowID) != nullptr) {
                 input_.pause().OnLookedAway();
@@ -141,7 +168,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             HandleKeyDown(event);
             break;
         case SDL_TEXTINPUT: {
-            if (input_.pause().wanted() || swallowText_) {
+            if (input_.pause().wanted() || swallowText_ || endKeys_) {
                 swallowText_ = false;
                 break;
             }
@@ -172,9 +199,20 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
 void SdlEvents::HandleKeyDown(const SDL_Event& event) {
     const SDL_Keysym& key = event.key.keysym;
     const KeyPress press = SdlKeyPress(key.sym, key.mod, event.key.repeat != 0);
+    const PcKeyAction action = TranslateKeyPress(press, kWindowKeys);
+    if (endKeys_ && (action.command == KeyCommand::Codes || action.command == KeyCommand::Pause)) {
+        // At the end screen a key is a choice and types nothing.
+        const EndChoice choice = endKeys_->OnPress(
+            std::span(action.codes.codes.data(), static_cast<size_t>(action.codes.count)),
+            press.repeat, clock_.NowMicros());
+        if (action.command == KeyCommand::Codes && choice != EndChoice::None) {
+            endChoice_ = choice;
+        }
+        swallowText_ = true;
+        return;
+    }
     // A key that pauses or resumes, or comes while paused, types no text either.
-    const HostInput::KeyAnswer answer =
-        input_.OnKey(TranslateKeyPress(press, kWindowKeys), ResumesPause(press));
+    const HostInput::KeyAnswer answer = input_.OnKey(action, ResumesPause(press));
     swallowText_ = answer.swallowed;
     switch (answer.hostCommand) {
         case KeyCommand::ToggleFullscreen:
@@ -184,8 +222,7 @@ void SdlEvents::HandleKeyDown(const SDL_Event& event) {
             }
             break;
         case KeyCommand::Screenshot:
-            video_.ShowNote(RenderNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")),
-                                       NotePlace::Bottom));
+            video_.ShowNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")));
             break;
         case KeyCommand::Quieter:
         case KeyCommand::Louder:
@@ -199,6 +236,45 @@ void SdlEvents::HandleKeyDown(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+void SdlEvents::BeginEndScreen(int64_t nowMicros) {
+    // What was typed in play is for the game that ended.
+    class Dropped final : public InputSink {
+    public:
+        void Key(uint8_t) override {}
+        void Break() override { broke = true; }
+        bool HasKeyRoom() const override { return true; }
+        bool broke = false;
+    } dropped;
+    DrainEvents();
+    input_.HandOver(dropped);
+    if (dropped.broke) {
+        input_.QueueBreak();
+    }
+    endKeys_.emplace(nowMicros);
+    endChoice_ = EndChoice::None;
+}
+
+EndChoice SdlEvents::WaitForEndChoice() {
+    for (;;) {
+        DrainEvents();
+        TakeSignals();
+        if (input_.breakWaiting()) {
+            return EndChoice::Break;
+        }
+        if (endChoice_ != EndChoice::None) {
+            return std::exchange(endChoice_, EndChoice::None);
+        }
+        video_.Present();
+        WaitForEventUntil(video_.NextFrameMicros(clock_.NowMicros()));
+    }
+}
+
+void SdlEvents::EndScreenDone() {
+    endKeys_.reset();
+    endChoice_ = EndChoice::None;
+    swallowText_ = false;
 }
 
 void SdlEvents::PumpInput(InputSink& sink) {

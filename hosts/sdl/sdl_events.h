@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
+#include "hosts/support/end_screen.h"
 #include "hosts/support/host_input.h"
 #include "hosts/user/sound_control.h"
 #include "runtime/host.h"
@@ -49,6 +51,15 @@ public:
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
 
+    // The end screen (hosts/support/end_screen.h), from `nowMicros` on: the keys still waiting
+    // are dropped, a key press is a choice there and types nothing, the window's own keys act
+    // as ever, and nothing pauses. WaitForEndChoice waits for the choice, drawing frames;
+    // closing the window is Quit, a break (Ctrl+C, a signal) is Break. EndScreenDone goes back
+    // to play.
+    void BeginEndScreen(int64_t nowMicros);
+    EndChoice WaitForEndChoice();
+    void EndScreenDone();
+
     // The screen the keys of play and the pad look at.
     void AttachVideo(const Video& video) { input_.AttachVideo(video); }
     // In play the arrows, Space and upper-case a/d/w type the game's own keys
@@ -65,6 +76,9 @@ private:
     void NoteLostDisplay();
     void HandleEvent(const SDL_Event& event);
     void HandleKeyDown(const SDL_Event& event);
+    // The pad's keys go to the end screen's choice there, and to the input otherwise.
+    void HandlePadKeys(const PadKeys& keys);
+    PadContext PadContextNow() const;
     bool HasInput() const;
     // Waits for one event until `wakeMicros` at the latest (whole milliseconds) and handles it.
     void WaitForEventUntil(int64_t wakeMicros);
@@ -79,6 +93,8 @@ private:
     bool swallowText_ = false;  // the text of the key press just seen must not be typed
     bool extraKeys_ = true;
     SdlGamepads gamepads_;
+    std::optional<EndScreenKeys> endKeys_;  // at the end screen
+    EndChoice endChoice_ = EndChoice::None;
 };
 
 }  // namespace brakmor

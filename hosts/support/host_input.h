@@ -54,6 +54,7 @@ public:
 
     void HandOver(InputSink& sink) { keys_.HandOver(sink); }
     bool hasKeys() const { return !keys_.empty(); }
+    bool breakWaiting() const { return keys_.HasBreak(); }
     HostPause& pause() { return pause_; }
     const HostPause& pause() const { return pause_; }
 

@@ -20,6 +20,15 @@ void KeyQueue::QueueBreak() {
     At(size_++) = {true, 0};
 }
 
+bool KeyQueue::HasBreak() const {
+    for (size_t i = 0; i < size_; ++i) {
+        if (At(i).isBreak) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void KeyQueue::HandOver(InputSink& sink) {
     // Kept keys move up in place; nothing after the first kept key goes over, so their order
     // holds.

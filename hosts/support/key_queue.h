@@ -36,6 +36,8 @@ public:
 
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
+    // Whether a break waits here to be handed over.
+    bool HasBreak() const;
 
 private:
     struct Item {

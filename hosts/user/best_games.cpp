@@ -44,12 +44,14 @@ bool IsDate(std::string_view day, std::string_view time) {
            time[2] == ':' && Digits(time, 3, 2);
 }
 
-// Better first; the earlier of two with the same points first.
-bool Better(const BestGame& a, const BestGame& b) {
-    if (a.points != b.points) {
-        return a.points > b.points;
-    }
-    return a.date < b.date;
+// More points first. Sorted stably, games with the same points keep their lines' order: the
+// order they ended in, which no date can tell (clocks go back).
+bool MorePoints(const BestGame& a, const BestGame& b) {
+    return a.points > b.points;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && Digits(text, 0, text.size());
 }
 
 }  // namespace
@@ -113,11 +115,11 @@ BestGamesTable ParseBestGames(std::string_view text, std::string_view fileName) 
         }
         table.games.push_back(std::move(game));
     }
-    std::stable_sort(table.games.begin(), table.games.end(), Better);
+    std::stable_sort(table.games.begin(), table.games.end(), MorePoints);
     return table;
 }
 
-std::string FormatBestGames(const BestGamesTable& table) {
+std::string FormatBestGames(const BestGamesTable& table, size_t* leftOut) {
     std::string text(kHeader);
     text += "\n";
     for (size_t i = 0; i < table.games.size(); ++i) {
@@ -126,27 +128,87 @@ std::string FormatBestGames(const BestGamesTable& table) {
                 (game.won ? "won" : "lost") + " " + std::to_string(game.accelerator) + " " +
                 game.date + " " + game.recording + "\n";
     }
-    for (const std::string& line : table.keptLines) {
-        text += line + "\n";
+    // Ten games' lines are a few KiB; the kept lines take what room is left.
+    const size_t fit = LinesThatFit(table.keptLines, kMaxBestGamesBytes - text.size());
+    for (size_t i = 0; i < fit; ++i) {
+        text += table.keptLines[i] + "\n";
+    }
+    if (leftOut != nullptr) {
+        *leftOut = table.keptLines.size() - fit;
     }
     return text;
 }
 
-int InsertBestGame(BestGamesTable& table, const BestGame& game, std::vector<BestGame>& dropped) {
-    // Below every game it does not beat, ties included.
-    const auto at =
-        std::upper_bound(table.games.begin(), table.games.end(), game,
-                         [](const BestGame& a, const BestGame& b) { return a.points > b.points; });
-    const auto place = static_cast<size_t>(at - table.games.begin());
-    if (place >= kBestGamesKept) {
+BestGame BestGameOf(const GameState& game, std::string date, std::string recording) {
+    return {game.score, Won(game), game.accelerator, std::move(date), std::move(recording)};
+}
+
+int PlaceFor(const BestGamesTable& table, int points) {
+    if (points <= 0) {
         return 0;
     }
-    table.games.insert(at, game);
+    // Below every game it does not beat, ties included.
+    BestGame probe;
+    probe.points = points;
+    const auto at = std::upper_bound(table.games.begin(), table.games.end(), probe, MorePoints);
+    const auto place = static_cast<size_t>(at - table.games.begin());
+    return place < kBestGamesKept ? static_cast<int>(place) + 1 : 0;
+}
+
+int InsertBestGame(BestGamesTable& table, const BestGame& game, std::vector<BestGame>& dropped) {
+    const int place = PlaceFor(table, game.points);
+    if (place == 0) {
+        return 0;
+    }
+    table.games.insert(table.games.begin() + (place - 1), game);
     while (table.games.size() > kBestGamesKept) {
         dropped.push_back(std::move(table.games.back()));
         table.games.pop_back();
     }
-    return static_cast<int>(place) + 1;
+    return place;
+}
+
+std::set<std::string> NamedRecordings(const BestGamesTable& table) {
+    std::set<std::string> names;
+    for (const BestGame& game : table.games) {
+        names.insert(game.recording);
+    }
+    for (const std::string& line : table.keptLines) {
+        for (const std::string_view word : Words(line)) {
+            if (IsBestGameFileName(word)) {
+                names.emplace(word);
+            }
+        }
+    }
+    return names;
+}
+
+bool IsOwnRecordingName(std::string_view name) {
+    // brakmor-2027-01-02-103015.rec, or game-20261225-130501.rec as named before; then -N.
+    const bool now = name.starts_with("brakmor-");
+    if ((!now && !name.starts_with("game-")) || !name.ends_with(".rec")) {
+        return false;
+    }
+    std::string_view stem = name.substr(0, name.size() - 4);
+    stem.remove_prefix(now ? 8 : 5);
+    std::vector<size_t> sizes;
+    for (;;) {
+        const size_t dash = std::min(stem.find('-'), stem.size());
+        if (!AllDigits(stem.substr(0, dash))) {
+            return false;
+        }
+        sizes.push_back(dash);
+        if (dash == stem.size()) {
+            break;
+        }
+        stem.remove_prefix(dash + 1);
+    }
+    const std::vector<size_t> stamp =
+        now ? std::vector<size_t>{4, 2, 2, 6} : std::vector<size_t>{8, 6};
+    if (sizes.size() == stamp.size() + 1) {
+        sizes.pop_back();  // the number of a name that was taken
+    }
+    return sizes == stamp;
 }
 
 }  // namespace brakmor

@@ -241,8 +241,8 @@ ParsedSettings ParseSettings(std::string_view text, std::string_view fileName) {
     return parsed;
 }
 
-std::string FormatSettings(const UserSettings& settings,
-                           const std::vector<std::string>& keptLines) {
+std::string FormatSettings(const UserSettings& settings, const std::vector<std::string>& keptLines,
+                           size_t* leftOut) {
     std::string text;
     for (std::string_view line : kHeader) {
         text.append(line).append("\n");
@@ -251,13 +251,38 @@ std::string FormatSettings(const UserSettings& settings,
         text.append("\n").append(kind.comment).append("\n");
         text.append(kind.key).append(" = ").append(kind.write(settings)).append("\n");
     }
-    if (!keptLines.empty()) {
+    // The settings take a few hundred bytes; the kept lines, after a blank line, what is left.
+    const size_t fit = LinesThatFit(keptLines, kMaxSettingsBytes - text.size() - 1);
+    if (fit > 0) {
         text.append("\n");
-        for (const std::string& line : keptLines) {
-            text.append(line).append("\n");
+        for (size_t i = 0; i < fit; ++i) {
+            text.append(keptLines[i]).append("\n");
         }
     }
+    if (leftOut != nullptr) {
+        *leftOut = keptLines.size() - fit;
+    }
     return text;
+}
+
+std::vector<std::string_view> ChangedSettings(const UserSettings& a, const UserSettings& b) {
+    std::vector<std::string_view> keys;
+    for (const SettingKind& kind : Kinds()) {
+        if (kind.write(a) != kind.write(b)) {
+            keys.push_back(kind.key);
+        }
+    }
+    return keys;
+}
+
+void TakeSettings(UserSettings& into, const UserSettings& from,
+                  const std::vector<std::string_view>& keys) {
+    for (const SettingKind& kind : Kinds()) {
+        if (std::find(keys.begin(), keys.end(), kind.key) != keys.end()) {
+            // What one setting writes, it reads back: the value goes over as the file has it.
+            kind.read(kind.write(from), into);
+        }
+    }
 }
 
 }  // namespace brakmor

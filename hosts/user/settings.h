@@ -19,7 +19,8 @@ inline constexpr int kMinSettingsWindowHeight = 240;
 inline constexpr int kMaxSettingsWindowSide = 16384;
 inline constexpr int kMaxSettingsDisplay = 63;
 inline constexpr int kMaxVolume = 100;
-// A settings file larger than this is not read (it cannot be one the game wrote).
+// A settings file larger than this is not read (it cannot be one the game wrote); the game
+// never writes a larger one.
 inline constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
 struct WindowPosition {
@@ -62,7 +63,18 @@ struct ParsedSettings {
 // reported; the others are kept. `fileName` only names the file in messages.
 ParsedSettings ParseSettings(std::string_view text, std::string_view fileName);
 
-// The whole file for `settings`, with the kept lines at its end.
-std::string FormatSettings(const UserSettings& settings, const std::vector<std::string>& keptLines);
+// The whole file for `settings`, with the kept lines at its end: at most kMaxSettingsBytes, so
+// kept lines that do not fit are left out, the last ones first, and counted in `leftOut`.
+std::string FormatSettings(const UserSettings& settings, const std::vector<std::string>& keptLines,
+                           size_t* leftOut = nullptr);
+
+// The keys ("volume", "window-size", ...) whose values differ between `a` and `b`.
+std::vector<std::string_view> ChangedSettings(const UserSettings& a, const UserSettings& b);
+// `into`, with the values of `keys` taken from `from`.
+void TakeSettings(UserSettings& into, const UserSettings& from,
+                  const std::vector<std::string_view>& keys);
+// The keys of where the window opens: its size, its place and its display.
+inline constexpr std::string_view kWindowPlacementKeys[] = {"window-size", "window-position",
+                                                            "display"};
 
 }  // namespace brakmor

@@ -40,4 +40,12 @@ WindowPlacement PlaceWindow(const UserSettings& settings, const std::vector<Scre
     return placement;
 }
 
+bool PlacedAsSaved(const UserSettings& settings, const WindowPlacement& placement) {
+    const bool sized =
+        !settings.windowWidth || !settings.windowHeight ||
+        (placement.width == *settings.windowWidth && placement.height == *settings.windowHeight);
+    return sized && placement.display == settings.display &&
+           placement.position == settings.windowPosition;
+}
+
 }  // namespace brakmor

@@ -36,4 +36,8 @@ inline constexpr int kVisibleHeight = 50;
 WindowPlacement PlaceWindow(const UserSettings& settings, const std::vector<ScreenArea>& displays,
                             int fittedWidth, int fittedHeight);
 
+// Whether `placement` is where `settings` put the window: its display, its place and, when they
+// name one, its size. Otherwise the window opened elsewhere for want of room.
+bool PlacedAsSaved(const UserSettings& settings, const WindowPlacement& placement);
+
 }  // namespace brakmor

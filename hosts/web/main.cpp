@@ -29,6 +29,8 @@
 #include "game/recording_file.h"
 #include "game/scripted_ticks.h"
 #include "game/state_json.h"
+#include "hosts/user/end_report.h"
+#include "hosts/user/session.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
 #include "runtime/file_service.h"
@@ -95,30 +97,22 @@ private:
 std::unique_ptr<WebHost> host;
 std::unique_ptr<Machine> machine;
 
-// The recording the page gave, read by the game's own reader under the name the user knows
-// (the file's, or the link's); the page keeps it below the reader's size limit.
-std::optional<Recording> ReadReplay(const TestOptions& options) {
-    return ReadRecordingFile(options.replayPath, options.replayName);
-}
-
 // One run of the program, from start-up to its end on the page.
 void PlayOnce(const TestOptions& options) {
-    std::optional<Recording> replay;
-    if (!options.replayPath.empty()) {
-        try {
-            replay = ReadReplay(options);
-        } catch (const RecordingError& error) {
-            // Refused as the desktop refuses it: the reader's message, and nothing played.
-            std::fprintf(stderr, "brakmor: %s\n", error.what());
-            page_ended(2, nullptr);
-            return;
-        }
+    // The recording the page gave is read by the game's own reader under the name the player
+    // knows (the file's, or the link's), and refused as the desktop refuses it.
+    RunSession session("brakmor");
+    if (!options.replayPath.empty() && !session.Replay(options.replayPath, options.replayName)) {
+        page_ended(kRunRefused, nullptr, nullptr);
+        return;
     }
-    std::optional<RecordingWriter> recorder;
-    if (!options.recordPath.empty() && !replay) {
+    // A link's or a file's game is shown at the pace it was played at.
+    session.SetPace(std::nullopt);
+    session.SetSeed(options.seed);
+    if (!options.recordPath.empty() && !session.replay()) {
         // A game that ends at the prompt leaves no recording, not the last game's.
         RemoveFile(options.recordPath);
-        recorder.emplace(std::filesystem::path(options.recordPath));
+        session.Record(PathFromUtf8(options.recordPath), RunSession::Owner::kProgram);
     }
     machine.reset();  // the last run's, which pointed into the last host
     host = std::make_unique<WebHost>();
@@ -130,25 +124,27 @@ void PlayOnce(const TestOptions& options) {
     script.lastTick = options.lastTick;
     machine = std::make_unique<Machine>(*host);
     host->SetMusicIdleCheck([] { return machine->music.IsIdle(); });
-    RunOptions run;
-    run.seed = options.seed;
-    run.replay = replay ? &*replay : nullptr;
-    run.recorder = recorder ? &*recorder : nullptr;
     if (!options.keys.empty() || options.lastTick > 0) {
-        run.observer = &script;
+        session.options().observer = &script;
     }
     int status = 1;
     try {
-        status = RunBrakmor(*machine, run);
+        status = session.Finish(RunBrakmor(*machine, session.options()));
     } catch (const std::exception& error) {
         // A fault that is no end of the program: reported as the desktop build reports it.
         std::fprintf(stderr, "brakmor: %s\n", error.what());
     }
     host->SetMusicIdleCheck(nullptr);
     host->DrawNow();
-    // The page tells the end in words from the final state.
+    // The page tells the end in words from the final state, and an error end with the line
+    // that says what helps, as the window does.
     const std::string state = GameStateJson(machine->game);
-    page_ended(status, state.c_str());
+    std::string advice;
+    if (const auto& ending = machine->runtime.ending()) {
+        std::error_code ignored;
+        advice = ExplainEnd(*ending, std::filesystem::current_path(ignored).string()).advice;
+    }
+    page_ended(status, state.c_str(), advice.empty() ? nullptr : advice.c_str());
 }
 
 }  // namespace

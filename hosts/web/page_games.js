@@ -316,8 +316,21 @@
             return 0;
         }
         dropped.forEach(function (gone) { localStorage.removeItem(kRecordingPrefix + gone); });
+        sweepRecordings();
         showBestGames();
         return place;
+    }
+
+    // Recordings no line of the table names (a table stored by another tab over this one's, or
+    // never stored) go, as the desktop sweeps its folder.
+    function sweepRecordings() {
+        var names = [];
+        for (var i = 0; i < localStorage.length; i++) {
+            var key = localStorage.key(i);
+            if (key.indexOf(kRecordingPrefix) === 0) names.push(key.slice(kRecordingPrefix.length));
+        }
+        lines(Module._brakmor_web_best_unnamed(textIn(0, names.join('\n')))).forEach(
+            function (name) { localStorage.removeItem(kRecordingPrefix + name); });
     }
 
     function showBestGames() {

@@ -3,7 +3,11 @@
 // the page's table, its damaged lines and its places are the window's.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/user/best_games.h"
@@ -84,12 +88,18 @@ EMSCRIPTEN_KEEPALIVE int brakmor_web_best_keep(int score, int accelerator, const
         !brakmor::IsBestGameFileName(recording)) {
         return 0;
     }
-    // Won as the result screen says it: 10000 points or more.
-    const brakmor::BestGame game{score, score >= 10000, accelerator, date, recording};
+    brakmor::GameState finished;
+    finished.score = static_cast<int16_t>(score);
+    finished.accelerator = static_cast<int16_t>(accelerator);
     std::vector<brakmor::BestGame> out;
-    const int place = brakmor::InsertBestGame(table, game, out);
+    const int place =
+        brakmor::InsertBestGame(table, brakmor::BestGameOf(finished, date, recording), out);
+    // A recording goes only when no line names it any more: a table may name one twice.
+    const std::set<std::string> named = brakmor::NamedRecordings(table);
     for (const brakmor::BestGame& gone : out) {
-        droppedNames += gone.recording + "\n";
+        if (!named.contains(gone.recording)) {
+            droppedNames += gone.recording + "\n";
+        }
     }
     return place;
 }
@@ -99,10 +109,38 @@ EMSCRIPTEN_KEEPALIVE const char* brakmor_web_best_dropped() {
     return droppedNames.c_str();
 }
 
-// The table as it is to be stored: the desktop's text, damaged lines kept as comments.
+// The table as it is to be stored: the desktop's text, damaged lines kept as comments as far
+// as they fit into what the page reads back (the rest dropped, and said).
 EMSCRIPTEN_KEEPALIVE const char* brakmor_web_best_text() {
-    answer = brakmor::FormatBestGames(table);
+    size_t leftOut = 0;
+    answer = brakmor::FormatBestGames(table, &leftOut);
+    if (leftOut > 0) {
+        std::fprintf(stderr,
+                     "brakmor: %zu of the best games' lines kept as comments no longer fit into "
+                     "the %zu KiB the page reads back, and are dropped\n",
+                     leftOut, brakmor::kMaxBestGamesBytes / 1024);
+    }
     return answer.c_str();
+}
+
+// Of the recordings `stored` names (one a line), those no line of the table read last names:
+// left by a game whose table was never stored. The page removes them.
+EMSCRIPTEN_KEEPALIVE const char* brakmor_web_best_unnamed(const char* stored) {
+    if (tableTooLarge) {
+        return "";  // what it names is not known
+    }
+    const std::set<std::string> named = brakmor::NamedRecordings(table);
+    std::vector<std::string> unnamed;
+    std::string_view rest = stored != nullptr ? stored : "";
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string name(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (!name.empty() && !named.contains(name)) {
+            unnamed.push_back(name);
+        }
+    }
+    return Lines(unnamed);
 }
 
 }  // extern "C"

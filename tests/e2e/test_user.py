@@ -8,6 +8,7 @@ import os
 import pty
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -91,8 +92,10 @@ class WindowManagedProgram(harness.Program):
         return max(ids)
 
 
-class SettingsKeptTest(harness.ProgramTestCase):
-    """Fullscreen needs a window manager to say yes: openbox, without decorations."""
+class WindowManagedTestCase(harness.ProgramTestCase):
+    """Tests under openbox, a window manager, with the rc.xml of OPENBOX_CONFIG_TEXT."""
+
+    OPENBOX_CONFIG_TEXT = OPENBOX_CONFIG
 
     @classmethod
     def setUpClass(cls):
@@ -102,7 +105,7 @@ class SettingsKeptTest(harness.ProgramTestCase):
         cls.wm_folder = tempfile.mkdtemp(prefix="brakmor-openbox-")
         config = os.path.join(cls.wm_folder, "rc.xml")
         with open(config, "w") as file:
-            file.write(OPENBOX_CONFIG)
+            file.write(cls.OPENBOX_CONFIG_TEXT)
         cls.wm = subprocess.Popen(["openbox", "--config-file", config],
                                   env=cls.server.environment({"HOME": cls.wm_folder}),
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -123,6 +126,10 @@ class SettingsKeptTest(harness.ProgramTestCase):
         self._programs.append(program)
         self.addCleanup(program.close)
         return program
+
+
+class SettingsKeptTest(WindowManagedTestCase):
+    """Fullscreen needs a window manager to say yes: openbox, without decorations."""
 
     def wait_for_size(self, program, size, what):
         harness.wait_until(lambda: program.window_size() == size, what=what)
@@ -178,6 +185,43 @@ class SettingsKeptTest(harness.ProgramTestCase):
         self.assertIn("# not understood, kept: volume = laut", after.splitlines())
 
 
+class WindowPlaceKeptTest(WindowManagedTestCase):
+    """openbox with its frames (a border and a title bar): the place kept is the frame's, where
+    the window manager puts a window that asks for a place."""
+
+    OPENBOX_CONFIG_TEXT = """<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"></openbox_config>
+"""
+
+    def inside_corner(self, program):
+        text = self.server.tool("xwininfo", "-id", str(program.window)).stdout.decode()
+        return tuple(int(re.search(pattern, text).group(1)) for pattern in (
+            r"Absolute upper-left X:\s*(-?\d+)", r"Absolute upper-left Y:\s*(-?\d+)"))
+
+    def test_four_starts_open_the_window_where_it_was_left(self):
+        path = settings_path(self.server)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
+            file.write("window-position = 301,220\n")
+        table = ["start  saved before  inside  saved after"]
+        insides = []
+        for start in range(1, 5):
+            with open(path) as file:
+                before = re.search(r"^window-position = (.*)$", file.read(), re.M).group(1)
+            program = self.start_managed()
+            wait_for_prompt(program)
+            inside = self.inside_corner(program)
+            program.key("ctrl+c")
+            self.assertEqual(program.wait_exit(), 255, program.describe())
+            with open(path) as file:
+                after = re.search(r"^window-position = (.*)$", file.read(), re.M).group(1)
+            table.append(f"{start:5}  {before:12}  {inside[0]},{inside[1]}  {after}")
+            insides.append(inside)
+            self.assertEqual(after, "301,220", "\n".join(table))
+        sys.stderr.write("\n" + "\n".join(table) + "\n")
+        self.assertEqual(len(set(insides)), 1, "\n".join(table))
+
+
 class SpeakerLevelTest(harness.ProgramTestCase):
     """Each program plays into its own file through SDL's disk audio driver."""
 
@@ -226,8 +270,10 @@ class SpeakerLevelTest(harness.ProgramTestCase):
         # music went on while nothing was heard. (Their times are the game's: paced by the
         # clock, they keep to the device's samples only within a timer tick or two.)
         def shows_a_note(shot):
-            # The note's black box over the sea, below the status line in the middle.
-            return len(shot.picture_points(harness.BLACK, 260, 16, 380, 50)) > 0.7 * 121 * 35
+            # The note's black box at the right end of the status line's row, over no ship's
+            # sea: the sea below it stays blue.
+            return (len(shot.picture_points(harness.BLACK, 540, 0, 639, 8)) > 0.7 * 100 * 9 and
+                    not shot.picture_points(harness.BLACK, 540, 10, 639, 16))
 
         def unmute_then_turn_down(program):
             time.sleep(1.5)
@@ -311,10 +357,43 @@ class ReportShownTest(harness.ProgramTestCase):
         self.assertEqual(program.wait_exit(), 106, program.describe())
         self.assertRegex(program.stdout, rb"^Runtime error 106 at ")
 
+    def test_a_signal_ends_the_box_with_its_program_and_the_programs_own_status(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                program = self.start_in_copy(without=["tanker.dat"])
+                try:
+                    window = program.window
+                    wait_for_prompt(program)
+                    program.type("0")
+                    program.key("Return")
+                    box = harness.wait_until(program.report_box, what="the message box")
+                    # The box and the window carry the class a desktop entry names.
+                    for shown in (box, window):
+                        self.assertIn('WM_CLASS(STRING) = "brakmor", "brakmor"',
+                                      self.server.tool("xprop", "-id", str(shown),
+                                                       "WM_CLASS").stdout.decode())
+                    program.send_signal(number)
+                    self.assertEqual(program.wait_exit(), 2, program.describe())
+                    harness.wait_until(lambda: program.report_box() is None,
+                                       what="the box gone with its program")
+                finally:
+                    program.close()
+
+    def test_where_no_window_opens_a_box_says_so(self):
+        # A video system SDL cannot start here: the X server answers, the window cannot open.
+        program = self.start_program(env={"SDL_VIDEODRIVER": "wayland"})
+        box = harness.wait_until(program.report_box, what="the box saying no window opened")
+        self.assertTrue(program.running(), "the program did not wait for the box")
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 1, program.describe())
+        self.assertIn(b"brakmor: cannot start the video system", program.stderr)
+        harness.wait_until(lambda: program.report_box() is None, what="the box gone")
+        self.assertIsNotNone(box)
+
     def test_on_a_terminal_the_report_stays_where_it_was(self):
         leader, follower = pty.openpty()
         self.addCleanup(os.close, leader)
-        process = subprocess.Popen([harness.program_path()], stdout=follower,
+        process = subprocess.Popen([harness.program_path(), "--exit-at-end"], stdout=follower,
                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                                    cwd=os.path.dirname(harness.program_path()),
                                    env=self.server.environment({
@@ -340,13 +419,24 @@ class ReportShownTest(harness.ProgramTestCase):
 
 class BestGamesTest(harness.ProgramTestCase):
 
-    def play_given_up(self, *args):
+    def play_given_up(self, *args, firing=False):
+        """A game of QUIET_SEED given up at once (no points), or after eight seconds of firing
+        about ten times a second, which sinks a ship or two at any timing (100 or 200 points)."""
         program = self.start_program(args=["--seed", QUIET_SEED, "--state", *args])
         book = play_to_the_game_screen(program)
-        shot = give_up(program, book)
+        if firing:
+            for _ in range(80):
+                program.key("Return")
+                time.sleep(0.07)
+        program.key("Escape")
+        shot = program.wait_for_picture(
+            lambda s: book.find(s, "Du hast verloren") and book.find(s, "Punkte : "),
+            "the result")
         program.key("Return")
         self.assertEqual(program.wait_exit(), 0, program.describe())
         state = json.loads(program.stdout.decode().strip().splitlines()[-1])
+        if firing:
+            self.assertGreater(state["score"], 0, "no ship sunk in eight seconds of firing")
         return shot, state
 
     def place_note(self, shot):
@@ -366,39 +456,47 @@ class BestGamesTest(harness.ProgramTestCase):
             file.write("".join(line + "\n" for line in lines))
 
     def test_the_first_game_is_a_new_best_and_replays_to_the_same_state(self):
-        shot, state = self.play_given_up()
+        # A first game of no points is no best game.
+        shot, _ = self.play_given_up()
+        self.assertFalse(self.place_note(shot), "a place shown for a game of no points")
+        self.assertEqual(run_program(self.server, "--scores")[0], 0)
+        self.assertNotIn("best.txt", os.listdir(games_folder(self.server)))
+        shot, state = self.play_given_up(firing=True)
         self.assertTrue(self.place_note(shot), "no place shown below the result")
         status, out, err = run_program(self.server, "--scores")
         sys.stderr.write(f"\n--scores:\n{out}{err}")
         self.assertEqual(status, 0)
-        self.assertRegex(out, r"\n    1       0  lost              0  \d{4}-\d\d-\d\d \d\d:\d\d  "
-                              r"\S+/games/brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n$")
+        self.assertRegex(out, r"\n    1  %6d  lost              0  \d{4}-\d\d-\d\d \d\d:\d\d  "
+                              r"\S+/games/brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n$" % state["score"])
         replay = self.start_program(args=["--replay-best", "1", "--state"])
         replay.wait_for_picture(looks_like_game_screen, "the replayed game")
         replay.wait_for_picture(shows_text_screen, "the replay's result")
         replay.key("Return")
         self.assertEqual(replay.wait_exit(), 0, replay.describe())
         self.assertEqual(json.loads(replay.stdout.decode().strip().splitlines()[-1]), state)
-        # A replay is no new game.
-        self.assertEqual(len(os.listdir(games_folder(self.server))), 2)
+        # A replay is no new game: the table, its lock and one recording.
+        self.assertEqual(len(os.listdir(games_folder(self.server))), 3)
 
     def test_the_eleventh_game_pushes_out_the_last_and_a_damaged_table_loses_nothing(self):
         lines = [f"{place} {1100 - 100 * place} lost 0 2026-12-2{place % 10} 10:00 "
                  f"old-{place}.rec" for place in range(1, 10)]
         lines.append("10 -100 lost -7 2026-12-01 10:00 old-10.rec")
         self.write_table(lines)
-        shot, _ = self.play_given_up()
+        shot, state = self.play_given_up(firing=True)
         self.assertTrue(self.place_note(shot), "no place shown below the result")
         folder = games_folder(self.server)
         names = sorted(os.listdir(folder))
         self.assertNotIn("old-10.rec", names, "the game pushed out kept its recording")
-        self.assertEqual(len(names), 11)  # the table and ten recordings
+        self.assertEqual(len(names), 12)  # the table, its lock and ten recordings
         with open(os.path.join(folder, "best.txt")) as file:
             table = file.read()
         sys.stderr.write(f"\nthe table after the eleventh game:\n{table}")
-        self.assertRegex(table.splitlines()[-1], r"^10 0 lost 0 .* brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec$")
+        # Below every old game it does not beat, ties included.
+        place = 1 + sum(1 for line in lines if int(line.split()[1]) >= state["score"])
+        self.assertRegex(table, r"\n%d %d lost 0 [-\d]+ [:\d]+ brakmor-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.rec\n"
+                                % (place, state["score"]))
 
-        # One more given up: level with the tenth, so below it and out; nothing of it stays.
+        # One more given up at once: no points, so out; nothing of it stays.
         shot, _ = self.play_given_up()
         self.assertFalse(self.place_note(shot), "a place shown for a game out of the table")
         self.assertEqual(sorted(os.listdir(folder)), names)

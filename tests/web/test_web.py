@@ -233,10 +233,12 @@ class TextScreens(PageTest):
         self.browser.type_text("5abc\r")
         self.assertEqual(self.wait_for_end(), 106)
         self.assertEqual(self.page_output(), "Runtime error 106 at ReadLn, reading a number.\n")
-        # The end says the game's own report, with no word of an exit status, and offers a new
-        # game.
-        self.assertEqual(self.browser.evaluate("document.getElementById('result').textContent"),
-                         "Runtime error 106 at ReadLn, reading a number.")
+        # The end says the game's own report, with no word of an exit status, under it the
+        # German line of what helps, as the window has it, and offers a new game.
+        report, advice = self.browser.evaluate(
+            "document.getElementById('result').textContent").split("\n")
+        self.assertEqual(report, "Runtime error 106 at ReadLn, reading a number.")
+        self.assertIn("eine ganze Zahl eingeben", advice)
         self.assertNotIn("status", self.browser.evaluate("document.body.innerText"))
         self.save_screenshot("error-106.png")
         self.browser.evaluate("document.getElementById('again').click()")
@@ -1086,6 +1088,17 @@ class Shared(PageTest):
         note("share link of tests/golden/won.rec: %d characters (the file %d bytes)"
              % (len(self.share_link(won)), len(won)))
 
+    def test_a_link_plays_at_the_pace_it_was_recorded_at(self):
+        # Ten ticks at two a second: five seconds of play, where the page's usual pace of 100
+        # ticks a second would take a tenth of one.
+        slow = b"brakmor-recording 1\nprompt 0\nseed 11\npace 2\n10:Esc\nend 10\n"
+        link = self.share_link(slow)
+        self.browser.navigate("about:blank")
+        started = time.monotonic()
+        self.browser.navigate(link)
+        self.wait_for_screen("Punkte : ", timeout=60)
+        self.assertGreaterEqual(time.monotonic() - started, 4.0, "played at another pace")
+
     def test_a_dropped_recording_replays_the_game(self):
         with open(self.recording, "rb") as file:
             data = file.read()
@@ -1321,6 +1334,50 @@ class BestGames(PageTest):
         for name in names[:-1]:
             self.assertEqual(self.stored(self.RECORDING + name), "AAAA", name)
         self.assertIsNotNone(self.stored(self.RECORDING + games[-1][4]))
+
+    def test_a_game_of_no_points_is_no_best_game(self):
+        self.assertEqual(self.play(until_a_hit=False)[0], "Verloren \u2013 0 Punkte.")
+        self.assertIsNone(self.stored(self.TABLE))
+
+    def test_a_recording_goes_only_when_no_line_names_it(self):
+        # Place 10 names place 1's recording; a stored recording no line names is left over.
+        lines = ["%d %d lost 0 2026-12-01 10:00 game-2026120%d-100000.rec"
+                 % (place, 1000 - 100 * place, place) for place in range(1, 10)]
+        lines.append("10 50 lost 0 2026-12-01 10:00 game-20261201-100000.rec")
+        items = {self.TABLE: "\n".join(lines) + "\n",
+                 self.RECORDING + "game-20200101-000000.rec": "AAAA"}
+        for line in lines:
+            items[self.RECORDING + line.split()[-1]] = "AAAA"
+        self.keep(items)
+        result, state = self.play(until_a_hit=True)
+        place = 1 + sum(1 for line in lines if int(line.split()[1]) >= state["score"])
+        self.assertEqual(result, "Verloren \u2013 %d Punkte.\nPlatz %d der besten Spiele."
+                         % (state["score"], place))
+        games, _ = self.stored_games()
+        self.assertEqual(games[0][4], "game-20261201-100000.rec")
+        self.assertNotIn(50, [game[1] for game in games], "place 10 pushed out")
+        self.assertEqual(self.stored(self.RECORDING + "game-20261201-100000.rec"), "AAAA",
+                         "place 1 still names it")
+        self.assertIsNone(self.stored(self.RECORDING + "game-20200101-000000.rec"))
+        # Every game listed can be watched again.
+        self.assertEqual(self.browser.evaluate(
+            "document.querySelectorAll('#best-list li button').length"), 10)
+
+    def test_a_table_near_the_cap_is_stored_so_that_it_reads_back(self):
+        # One game and 25,000 lines of rubbish: every one kept as a longer comment.
+        table = ("1 100 lost 0 2026-12-01 10:00 game-20261201-100000.rec\n" + "x\n" * 25000)
+        self.keep({self.TABLE: table, self.RECORDING + "game-20261201-100000.rec": "AAAA"})
+        result, state = self.play(until_a_hit=True)
+        self.assertIn("Verloren \u2013 %d Punkte.\n" % state["score"], result)
+        self.assertIn("lines kept as comments no longer fit", self.page_output())
+        stored = self.stored(self.TABLE)
+        self.assertLessEqual(len(stored.encode()), 64 * 1024)
+        games, _ = self.stored_games()
+        self.assertEqual(sorted(game[1] for game in games), sorted([100, state["score"]]))
+        # Read back, it holds both games, and a third goes in among them.
+        result, third = self.play(until_a_hit=True)
+        self.assertRegex(result, "Platz [23] der besten Spiele|Neue Bestleistung!")
+        self.assertEqual(len(self.stored_games()[0]), 3)
 
     def test_a_table_too_large_to_read_is_left_as_it_is(self):
         table = "1 100 lost 0 2026-12-01 10:00 game-20261201-100000.rec\n" + "#" * 70000 + "\n"
