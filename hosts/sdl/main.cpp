@@ -87,32 +87,41 @@ int PrintScores(const brakmor::BestGamesFolder& bestGames) {
     return Printed();
 }
 
-}  // namespace
+// What the command line asks of this run.
+struct WindowOptions {
+    std::string recordPath;
+    std::string replayPath;
+    std::optional<uint32_t> seed;
+    bool printState = false;
+    std::optional<int64_t> ticksPerSecond;  // chosen for this run
+    std::optional<int> volume;
+    bool mute = false;
+    bool printScores = false;
+    std::optional<int> replayBest;
+};
 
-int main(int argc, char** argv) {
+// Reads the command line into `options`. Returns the status to end with when the run ends here
+// (the help printed, an option refused), else nothing.
+std::optional<int> ReadOptions(int argc, char** argv, WindowOptions& options) {
     CLI::App app{"Brakmor: stop the invasion fleet from your submarine."};
     app.footer(kControls);
     app.allow_extras();
-    std::string recordPath;
-    std::string replayPath;
-    auto* recordOption = app.add_option("--record", recordPath,
+    auto* recordOption = app.add_option("--record", options.recordPath,
                                         "Write a recording of the game to FILE as it is played")
                              ->option_text("FILE");
     app.add_option(
-           "--replay", replayPath,
+           "--replay", options.replayPath,
            "Play the recording FILE back; until the result the keyboard gives only Esc (give "
            "up), Ctrl+C, Alt+Enter, pause and screenshot")
         ->option_text("FILE")
         ->excludes(recordOption);
-    std::optional<uint32_t> seed;
-    app.add_option("--seed", seed,
+    app.add_option("--seed", options.seed,
                    "Play the fleet of the random seed N (0 to 4294967295, the number a "
                    "recording's seed line holds) instead of one from the time of day")
         ->type_name("N")
         ->check(brakmor::WholeNumberOption<uint32_t>(0, UINT32_MAX))
         ->excludes("--replay");
-    bool printState = false;
-    app.add_flag("--state", printState,
+    app.add_flag("--state", options.printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
                  "with its replay");
     int64_t ticksPerSecond = brakmor::kTicksPerSecond;
@@ -126,17 +135,14 @@ int main(int argc, char** argv) {
         ->check(
             brakmor::WholeNumberOption(brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond))
         ->type_name("N");
-    std::optional<int> volume;
-    app.add_option("--volume", volume, "The speaker's volume for this run, 0 to 100 per cent")
+    app.add_option("--volume", options.volume,
+                   "The speaker's volume for this run, 0 to 100 per cent")
         ->check(brakmor::WholeNumberOption(0, 100))
         ->type_name("N");
-    bool mute = false;
-    app.add_flag("--mute", mute, "Start with the sound off (F11 turns it on)");
-    bool printScores = false;
-    auto* scoresOption =
-        app.add_flag("--scores", printScores, "Print the table of the ten best games and end");
-    std::optional<int> replayBest;
-    app.add_option("--replay-best", replayBest,
+    app.add_flag("--mute", options.mute, "Start with the sound off (F11 turns it on)");
+    auto* scoresOption = app.add_flag("--scores", options.printScores,
+                                      "Print the table of the ten best games and end");
+    app.add_option("--replay-best", options.replayBest,
                    "Play back the N-th game of the best games' table (1 is the best)")
         ->check(brakmor::WholeNumberOption(1, static_cast<int>(brakmor::kBestGamesKept)))
         ->type_name("N")
@@ -152,104 +158,119 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakmor: %s\nRun brakmor --help for the options.\n", error.what());
         return kUsageError;
     }
+    if (app.count("--ticks-per-second") != 0) {
+        options.ticksPerSecond = ticksPerSecond;
+    }
     // The game itself takes no arguments, so one it does not know is passed over; said aloud,
     // a mistyped option is not taken for a game that ignored it.
     for (const std::string& extra : app.remaining()) {
         std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
                      extra.c_str());
     }
+    return std::nullopt;
+}
+
+// Why the window could not open, and what the display variables say of it.
+void SayWhyNoWindow(const brakmor::SdlHostError& error) {
+    std::fprintf(stderr, "brakmor: %s\n", error.what());
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        std::fprintf(stderr,
+                     "brakmor: the game needs a graphical display, and neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set\n");
+    } else {
+        std::fprintf(stderr,
+                     "brakmor: the game needs a graphical display; is %s=%s running "
+                     "and open to this user?\n",
+                     x11 != nullptr && *x11 != '\0' ? "DISPLAY" : "WAYLAND_DISPLAY",
+                     x11 != nullptr && *x11 != '\0' ? x11 : wayland);
+    }
+}
+
+// The game in the open window: the player's changes saved as they come, the place among the
+// best games on the result screen, an error report shown where no terminal shows it. Returns
+// the status to end with.
+int PlayInWindow(brakmor::SdlHost& host, brakmor::RunSession& session,
+                 brakmor::SettingsStore& settingsStore, const brakmor::PlayerSettings& runSettings,
+                 bool printState) {
+    // What the player changes is saved at once; what an option chose for the run is not.
+    const auto hostSettings = [&] {
+        brakmor::PlayerSettings now = runSettings;
+        host.SaveCurrent(now);
+        return now;
+    };
+    settingsStore.Opened(hostSettings(), host.placedAsSaved());
+    host.onPlayerChange = [&] { settingsStore.Save(hostSettings()); };
+    // The machine is large and lives on the heap; it goes before the host it runs on.
+    auto machine = std::make_unique<brakmor::Machine>(host);
+    host.onGraphicsClosed = [&] {
+        const int place = session.GameEnded(machine->game, brakmor::LocalDateNow());
+        if (place != 0) {
+            host.KeepResultNote(brakmor::PlaceNote(place));
+        }
+    };
+    const int status = brakmor::RunBrakmor(*machine, session.options());
+    host.onGraphicsClosed = nullptr;  // the machine goes with this function
+    settingsStore.Save(hostSettings());
+    host.onPlayerChange = nullptr;
+    if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
+                       brakmor::FlushStandardOutput())) {
+        std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
+        session.OutputFailed();
+    }
+    const int ending = session.Finish(status);
+    // An error report on standard output is lost on a desktop that started the game from its
+    // menu: shown in the window too, unless a terminal shows it already.
+    constexpr int kBreakStatus = 255;
+    if (status != 0 && status != kBreakStatus && !host.reportWritten().empty() &&
+        ::isatty(STDOUT_FILENO) == 0) {
+        host.ShowReport("Brakmor ended with status " + std::to_string(status) + ":\n\n" +
+                        host.reportWritten());
+    }
+    return ending;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WindowOptions options;
+    if (const auto ended = ReadOptions(argc, argv, options)) {
+        return *ended;
+    }
     const brakmor::Environment environment = brakmor::ProcessEnvironment();
     brakmor::BestGamesFolder bestGames(brakmor::GamesFolderPath(environment));
-    if (printScores || replayBest) {
-        if (!bestGames.available()) {
-            std::fprintf(stderr, "brakmor: no home folder (HOME) to keep the best games in\n");
-            return 2;
-        }
+    if ((options.printScores || options.replayBest) && !bestGames.available()) {
+        std::fprintf(stderr, "brakmor: no home folder to keep the best games in\n");
+        return 2;
     }
-    if (printScores) {
+    if (options.printScores) {
         return PrintScores(bestGames);
     }
     brakmor::RunSession session("brakmor");
-    if ((replayBest && !session.ReplayBest(bestGames, *replayBest)) ||
-        (!replayPath.empty() && !session.Replay(replayPath))) {
+    if ((options.replayBest && !session.ReplayBest(bestGames, *options.replayBest)) ||
+        (!options.replayPath.empty() && !session.Replay(options.replayPath)) ||
+        (!options.recordPath.empty() && !session.Record(options.recordPath)) ||
+        !session.KeepAmongBest(bestGames)) {
         return brakmor::kRunRefused;
     }
-    if (!recordPath.empty() && !session.Record(recordPath)) {
-        return brakmor::kRunRefused;
-    }
-    // Every game played (not one watched) is recorded for the best games' table, where it has
-    // no recording of the player's to be copied from.
-    if (!session.KeepAmongBest(bestGames)) {
-        return brakmor::kRunRefused;
-    }
-    session.SetSeed(seed);
+    session.SetSeed(options.seed);
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
     brakmor::PlayerSettings runSettings = settingsStore.saved();
-    if (volume) {
-        runSettings.volume = *volume;
-    }
-    if (mute) {
-        runSettings.muted = true;
-    }
-    session.SetPace(
-        app.count("--ticks-per-second") != 0 ? std::optional(ticksPerSecond) : std::nullopt,
-        runSettings.ticksPerSecond);
+    runSettings.volume = options.volume.value_or(runSettings.volume);
+    runSettings.muted = runSettings.muted || options.mute;
+    session.SetPace(options.ticksPerSecond, runSettings.ticksPerSecond);
 
     std::unique_ptr<brakmor::SdlHost> host;
     try {
         host = std::make_unique<brakmor::SdlHost>(runSettings);
     } catch (const brakmor::SdlHostError& error) {
-        std::fprintf(stderr, "brakmor: %s\n", error.what());
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-            std::fprintf(stderr,
-                         "brakmor: the game needs a graphical display, and neither DISPLAY nor "
-                         "WAYLAND_DISPLAY is set\n");
-        } else {
-            std::fprintf(stderr,
-                         "brakmor: the game needs a graphical display; is %s=%s running "
-                         "and open to this user?\n",
-                         x11 != nullptr && *x11 != '\0' ? "DISPLAY" : "WAYLAND_DISPLAY",
-                         x11 != nullptr && *x11 != '\0' ? x11 : wayland);
-        }
+        SayWhyNoWindow(error);
         return 1;
     }
-    // What the player changes is saved at once; what an option chose for the run is not.
-    const auto hostSettings = [&] {
-        brakmor::PlayerSettings now = runSettings;
-        host->SaveCurrent(now);
-        return now;
-    };
-    settingsStore.Opened(hostSettings(), host->placedAsSaved());
-    host->onPlayerChange = [&] { settingsStore.Save(hostSettings()); };
     try {
-        // The machine is large and lives on the heap; it goes before the host it runs on.
-        auto machine = std::make_unique<brakmor::Machine>(*host);
-        host->onGraphicsClosed = [&] {
-            const int place = session.GameEnded(machine->game, brakmor::LocalDateNow());
-            if (place != 0) {
-                host->KeepResultNote(brakmor::PlaceNote(place));
-            }
-        };
-        const int status = brakmor::RunBrakmor(*machine, session.options());
-        settingsStore.Save(hostSettings());
-        if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
-                           brakmor::FlushStandardOutput())) {
-            std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
-            session.OutputFailed();
-        }
-        const int ending = session.Finish(status);
-        // An error report on standard output is lost on a desktop that started the game from
-        // its menu: shown in the window too, unless a terminal shows it already.
-        constexpr int kBreakStatus = 255;
-        if (status != 0 && status != kBreakStatus && !host->reportWritten().empty() &&
-            ::isatty(STDOUT_FILENO) == 0) {
-            host->ShowReport("Brakmor ended with status " + std::to_string(status) + ":\n\n" +
-                             host->reportWritten());
-        }
-        return ending;
+        return PlayInWindow(*host, session, settingsStore, runSettings, options.printState);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());
         return 1;
