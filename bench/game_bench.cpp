@@ -17,7 +17,7 @@ namespace brakmor {
 namespace {
 
 constexpr int kGameTicks = 9993;
-constexpr int64_t kTickMicros = 1'000'000 / kTicksPerSecond;
+constexpr int64_t kTickMicros = 1'000'000 / kGameTicksPerSecond;
 
 // The player crosses the lane to the right and back all game long and fires every 13 ticks.
 void TypeAPlayersKeys(HeadlessHost& host) {

@@ -59,13 +59,13 @@ void BM_SynthesiserSecond(benchmark::State& state) {
     synth.SetTone(static_cast<SpeakerTone>(state.range(0)));
     std::vector<float> buffer(512);
     for (auto _ : state) {
-        for (int i = 0; i < kSampleRate / 512; ++i) {
+        for (int i = 0; i < kSampleRateHz / 512; ++i) {
             synth.Render(buffer.data(), static_cast<int>(buffer.size()));
         }
-        synth.Render(buffer.data(), kSampleRate % 512);
+        synth.Render(buffer.data(), kSampleRateHz % 512);
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetItemsProcessed(state.iterations() * kSampleRate);
+    state.SetItemsProcessed(state.iterations() * kSampleRateHz);
 }
 BENCHMARK(BM_SynthesiserSecond)
     ->Arg(0)      // silence

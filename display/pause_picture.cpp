@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "display/font.h"
+#include "display/scaled_text.h"
 
 namespace brakmor {
 namespace {
@@ -38,18 +39,7 @@ void DimForPause(std::span<uint32_t, kScreenWidth * kScreenHeight> picture) {
             picture[static_cast<size_t>(y * kScreenWidth + x)] = kBannerBox;
         }
     }
-    for (size_t i = 0; i < kBanner.size(); ++i) {
-        const auto glyph = static_cast<size_t>(static_cast<uint8_t>(kBanner[i])) * kTextFontHeight;
-        for (int row = 0; row < cellHeight; ++row) {
-            const uint8_t bits = kTextFont[glyph + static_cast<size_t>(row / kGlyphScale)];
-            for (int column = 0; column < cellWidth; ++column) {
-                if ((bits & (0x80 >> (column / kGlyphScale))) != 0) {
-                    const int x = left + static_cast<int>(i) * cellWidth + column;
-                    picture[static_cast<size_t>((top + row) * kScreenWidth + x)] = kBannerInk;
-                }
-            }
-        }
-    }
+    DrawScaledText(picture, kScreenWidth, left, top, kBanner, kGlyphScale, kBannerInk);
 }
 
 }  // namespace brakmor

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(problem.message.starts_with(std::string(kFileName) + ":" +
                                                std::to_string(problem.line) + ": "));
     }
-    const PlayerSettings& s = parsed.settings;
+    const UserSettings& s = parsed.settings;
     FUZZ_CHECK(s.volume >= 0 && s.volume <= kMaxVolume);
     FUZZ_CHECK(s.display >= 0 && s.display <= kMaxSettingsDisplay);
     FUZZ_CHECK(s.ticksPerSecond >= 1 && s.ticksPerSecond <= 1000);

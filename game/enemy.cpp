@@ -39,8 +39,7 @@ constexpr int16_t kChargeGoneBelow = 280;
 constexpr int16_t kChargeProbesBelow = 260;
 constexpr int16_t kChargeProbeDistance = 5;  // the pixel just under the circle's lowest row
 
-constexpr int16_t kTorpedoLength = 10;
-constexpr int16_t kTorpedoProbeDistance = 11;  // the pixel just above the torpedo's tip
+constexpr int16_t kTorpedoProbeDistance = kTorpedoLength + 1;  // just above the tip
 constexpr int16_t kBonusAbove = 5000;
 constexpr char kExplosionNote[] = "mf o0 l64;g";
 constexpr uint16_t kExplosionMillis = 130;

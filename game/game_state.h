@@ -13,8 +13,8 @@ namespace brakmor {
 
 struct Machine;
 
+// The kinds of enemy ship, 1 to 4; the state's shipKind is 0 before the first tick.
 enum ShipKind : int16_t {
-    kNoShip = 0,
     Tanker = 1,
     UBoot = 2,
     Schnellboot = 3,
@@ -29,6 +29,10 @@ inline constexpr int32_t kClockStartTenths = 10000;
 inline constexpr int32_t kClockBonusTenths = 20000;
 inline constexpr int32_t kClockEndBelowTenths = 8;
 
+// The torpedo is the vertical segment from row torpedoY up to row torpedoY - kTorpedoLength: the
+// tick draws and paints it over by that length, the hit test looks just beyond its tip.
+inline constexpr int16_t kTorpedoLength = 10;
+
 struct GameState {
     int16_t accelerator = 0;
     int16_t bonusGiven = 0;
@@ -39,7 +43,7 @@ struct GameState {
     int16_t playerY = 0;
     int16_t torpedoX = 0;
     int16_t torpedoY = 0;
-    int16_t shipKind = kNoShip;
+    int16_t shipKind = 0;  // a ShipKind
     int16_t movingRight = 0;
     int16_t movingLeft = 0;
     int16_t torpedoActive = 0;

@@ -13,7 +13,6 @@ constexpr uint8_t kEscKey = 27;
 constexpr int16_t kPlayerSpeed = 5;
 constexpr int16_t kRightRestX = 541;  // a player at or beyond this column stops moving right
 constexpr int16_t kTorpedoSpeed = 3;
-constexpr int16_t kTorpedoLength = 10;
 constexpr int16_t kTorpedoOffsetX = 48;  // the conning tower, where the torpedo leaves
 constexpr int16_t kTorpedoStartY = 275;
 constexpr int16_t kLaneTop = 299;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/colours.h"
+#include "game/program_texts.h"
 #include "game/status_line.h"
 
 namespace brakmor {
@@ -15,30 +16,6 @@ constexpr int16_t kEndingScore = 10000;  // the loop goes on until the score is 
 // A tick that ends this far behind its deadline (a hit's pause, a stalled window) moves the
 // schedule on instead of being caught up in a burst of ticks.
 constexpr int64_t kMaxLagMicros = 100'000;
-
-// The mission text, in code page 437 ("\x99" is the O with umlaut, "\x84" the a with umlaut).
-constexpr const char* kMissionText[] = {
-    "          Brakmor Ver 1.1",
-    "",
-    "  Du befindest dich im Jahr 1944.",
-    "  Deine Aufgabe ist es die alleierte Flotte daran zu hindern,",
-    "  in der Normandie zu Landen",
-    "  Die Flotte besteht aus folgenden Schiffen : ",
-    "",
-    "      \x99l Tanker     100 Punkte",
-    "      U-Boot        300 Punkte",
-    "      Panzerj\x84ger   500 Punkte",
-    "      Schnellboot   700 Punkte",
-    "",
-    "                         Deine Tasten sind : ",
-    "                             a   =  Links ",
-    "                             d   =  Rechts",
-    "                             w   =  Stop",
-    "                           Enter =  Feuer",
-    "                            Esc  =  Ende",
-    "",
-    "                                   > Taste < ",
-};
 
 struct ImageFile {
     const char* name;
@@ -113,7 +90,7 @@ void GameLoop(Machine& machine, const RunOptions& options) {
     size_t replayed = 0;  // keys of the replay already typed
     LoopRecording recording(machine.crt, options.recorder);
     const int64_t ticksPerSecond =
-        std::clamp(options.ticksPerSecond, kMinTicksPerSecond, kMaxTicksPerSecond);
+        std::clamp(options.ticksPerSecond, kMinGameTicksPerSecond, kMaxGameTicksPerSecond);
     // Deadlines count whole ticks from a start, so that a rate like 120 does not drift.
     int64_t start = host.NowMicros();
     int64_t ticksSinceStart = 1;
@@ -202,7 +179,7 @@ void ProgramFlow(Machine& machine, const RunOptions& options) {
         crt.SetKeyboardIgnored(true);
     }
 
-    crt.WriteLn("Bitte Beschleuniger eingeben 0-11 ( 0 = Standart) ");
+    crt.WriteLn(kPromptLine);
     // Any 32-bit number is accepted; its low 16 bits are kept, so 70000 is 4464.
     game.accelerator = Wrap16(crt.ReadLnInteger());
 

@@ -12,10 +12,11 @@ namespace brakmor {
 
 // Game ticks per second of wall time by default; the loop is paced against absolute deadlines
 // at this rate. A player may choose another within the bounds.
-inline constexpr int64_t kTicksPerSecond = 100;
-inline constexpr int64_t kMinTicksPerSecond = 1;
-inline constexpr int64_t kMaxTicksPerSecond = 1000;
-static_assert(kMaxTicksPerSecond == kMaxRecordedPace, "a recording's pace is one the loop can run");
+inline constexpr int64_t kGameTicksPerSecond = 100;
+inline constexpr int64_t kMinGameTicksPerSecond = 1;
+inline constexpr int64_t kMaxGameTicksPerSecond = 1000;
+static_assert(kMaxGameTicksPerSecond == kMaxRecordedPace,
+              "a recording's pace is one the loop can run");
 
 // Lets a tool or a test look in between ticks (keys by tick, stopping early, pictures).
 class TickObserver {
@@ -35,7 +36,8 @@ struct RunOptions {
     // Plays a recorded game: its prompt line, seed and keys take the place of the keyboard's,
     // which gives only Esc until the game ends.
     const Recording* replay = nullptr;
-    int64_t ticksPerSecond = kTicksPerSecond;  // kMinTicksPerSecond to kMaxTicksPerSecond
+    // Game ticks a second, kMinGameTicksPerSecond to kMaxGameTicksPerSecond.
+    int64_t ticksPerSecond = kGameTicksPerSecond;
 };
 
 // Runs the program on the machine's host from start-up to the closing sequence and returns the

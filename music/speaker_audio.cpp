@@ -35,16 +35,16 @@ void SpeakerAudio::ApplySpeaker() {
 void SpeakerAudio::Render(float* out, int count) {
     while (count > 0) {
         const int64_t now = synth_.position();
-        while (TickStartSample(nextTick_) < now) {
+        while (TimerTickStartSample(nextTick_) < now) {
             ++nextTick_;  // ticks of the clock's past (none, unless the clock was reset)
         }
         ApplySpeaker();
-        if (TickStartSample(nextTick_) == now) {
+        if (TimerTickStartSample(nextTick_) == now) {
             ++nextTick_;
             tick_.Run();
             ApplySpeaker();
         }
-        const int64_t untilTick = TickStartSample(nextTick_) - now;
+        const int64_t untilTick = TimerTickStartSample(nextTick_) - now;
         const int run = static_cast<int>(std::min<int64_t>(count, untilTick));
         synth_.Render(out, run);
         out += run;

@@ -21,10 +21,10 @@ public:
     void SpeakerOn(uint16_t divisor);
     void SpeakerOff();
 
-    // Tick n runs at sample TickStartSample(n) of this clock, while it is started.
-    void StartTick(TickSlot::Callback tick) { tick_.Set(std::move(tick)); }
-    void StopTick() { tick_.Clear(); }
-    bool TickRunning() const { return tick_.IsSet(); }
+    // Tick n runs at sample TimerTickStartSample(n) of this clock, while it is started.
+    void StartTimerTick(TickSlot::Callback tick) { tick_.Set(std::move(tick)); }
+    void StopTimerTick() { tick_.Clear(); }
+    bool TimerTickRunning() const { return tick_.IsSet(); }
 
     // Renders the next `count` samples.
     void Render(float* out, int count);

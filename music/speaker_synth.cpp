@@ -10,7 +10,7 @@ namespace brakmor {
 namespace {
 
 constexpr int64_t kUnitsPerSample = kPcTimerHz;
-constexpr int64_t kUnitsPerCount = kSampleRate;
+constexpr int64_t kUnitsPerCount = kSampleRateHz;
 constexpr int kTaps = 2 * SpeakerSynth::kStepHalfLength;
 constexpr int kPhases = 256;
 
@@ -46,7 +46,7 @@ struct StepTable {
     std::array<std::array<double, kTaps>, kPhases + 1> rows{};
 
     StepTable() {
-        const double cutoff = kCutoffHz / kSampleRate;
+        const double cutoff = kCutoffHz / kSampleRateHz;
         const double half = SpeakerSynth::kStepHalfLength;
         const auto impulse = [&](double x) {
             const double r = x / half;
@@ -95,7 +95,7 @@ const StepTable& Steps() {
 
 // Coefficients of the usual second-order sections (bilinear transform with prewarping).
 void SetHighPass(double& b0, double& b1, double& b2, double& a1, double& a2, double hz) {
-    const double w = 2.0 * std::numbers::pi * hz / kSampleRate;
+    const double w = 2.0 * std::numbers::pi * hz / kSampleRateHz;
     const double alpha = std::sin(w) / (2.0 * kButterworthQ);
     const double c = std::cos(w);
     const double a0 = 1.0 + alpha;
@@ -108,7 +108,7 @@ void SetHighPass(double& b0, double& b1, double& b2, double& a1, double& a2, dou
 
 // A first-order low-pass as a section of the same form (bilinear transform with prewarping).
 void SetLowPass(double& b0, double& b1, double& b2, double& a1, double& a2, double hz) {
-    const double k = std::tan(std::numbers::pi * hz / kSampleRate);
+    const double k = std::tan(std::numbers::pi * hz / kSampleRateHz);
     b0 = k / (1.0 + k);
     b1 = b0;
     b2 = 0.0;

@@ -16,11 +16,11 @@
 
 namespace brakmor {
 
-inline constexpr int kSampleRate = 48000;
+inline constexpr int kSampleRateHz = 48000;
 
 // The sample at which timer tick n begins, counting from sample 0 of the sample clock.
-constexpr int64_t TickStartSample(int64_t tick) {
-    return tick * 65536 * kSampleRate / kPcTimerHz;
+constexpr int64_t TimerTickStartSample(int64_t tick) {
+    return tick * 65536 * kSampleRateHz / kPcTimerHz;
 }
 
 // The tone the speaker plays from a given sample on: 0 for silence, otherwise the count of

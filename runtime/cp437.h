@@ -24,7 +24,8 @@ std::string Utf8ToCp437(std::string_view utf8);
 
 // The Unicode character of each code of the single-byte character set `charset`, as iconv
 // converts it; control codes give a blank. The functions above use "CP437" and, on first use,
-// throw what this throws: std::runtime_error if iconv lacks the set or fails on a code.
+// throw what this throws: std::runtime_error if iconv lacks the set or fails on a code. A build
+// for a C library without iconv (Windows) has the build machine's table of CP437 alone.
 std::array<char32_t, 256> DecodeTable(const char* charset);
 
 }  // namespace brakmor

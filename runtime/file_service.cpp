@@ -143,6 +143,21 @@ std::string FileFailure::Message() const {
     return PathToUtf8(path) + ": " + doing + ": " + reason();
 }
 
+std::optional<FileFailure> WriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
+    CreatedFile file = OpenForWriting(path, CreateMode::kOverwrite);
+    std::error_code error = file.error;
+    if (!error)
+        error = file.file->Write(bytes);
+    if (file.file) {
+        const std::error_code closed = file.file->Close();
+        if (!error)
+            error = closed;
+    }
+    if (error)
+        return FileFailure{path, "cannot be written", error};
+    return std::nullopt;
+}
+
 std::string TimeStampName(std::string_view prefix, const std::tm& localTime) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &localTime);
@@ -258,21 +273,6 @@ UserFolders FindUserFolders(const Environment& environment, const AccountHome& a
             folders.pictures = *folders.home / "Pictures";
     }
     return folders;
-}
-
-std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment,
-                                                      const AccountHome& accountHome) {
-    return Below(FindUserFolders(environment, accountHome).config, "brakmor/settings.conf");
-}
-
-std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment,
-                                                     const AccountHome& accountHome) {
-    return Below(FindUserFolders(environment, accountHome).data, "brakmor/games");
-}
-
-std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& environment,
-                                                          const AccountHome& accountHome) {
-    return Below(FindUserFolders(environment, accountHome).pictures, "Brakmor");
 }
 
 }  // namespace brakmor

@@ -149,6 +149,9 @@ struct FileFailure {
     std::string reason() const { return why.empty() ? error.message() : why; }
 };
 
+// Writes `bytes` into what is at `path` as it is (a pipe, a device), without replacing it.
+std::optional<FileFailure> WriteInPlace(const std::filesystem::path& path, std::string_view bytes);
+
 // [system] Replaces the whole file at `path` with `bytes`, so that a reader sees the old file or
 // the new one, never half of either: a file beside it is written, closed and renamed over it,
 // every step checked. A symbolic link stays a link and the file it names (through any chain of
@@ -195,10 +198,12 @@ struct HeldLock {
 // holds it until the result goes. Keep the lock file beside what it guards (best.txt.lock), not
 // the guarded file itself, which is replaced while the lock is held.
 HeldLock TakeFileLock(const std::filesystem::path& lockFile);
-// [system] The same lock on `file`, taken only if nobody holds it, without waiting: held by
-// another, the error is errc::resource_unavailable_try_again. Makes nothing: a missing file is
-// an error too. Tells whether a file is still in use by the program that locked it.
-HeldLock TryFileLock(const std::filesystem::path& file);
+// [system] Marks `file` as in use while the result lives, if nobody else has marked it; held by
+// another, the error is errc::resource_unavailable_try_again, at once. The mark is no lock on
+// the file's bytes: everyone may still read, write and remove it. Makes nothing: a missing file
+// is an error. A program marks a file it is writing, so that another can tell it from one left
+// behind.
+HeldLock MarkInUse(const std::filesystem::path& file);
 
 // --- The standard output -----------------------------------------------------------------
 
@@ -259,14 +264,14 @@ UserFolders FindUserFolders(const Environment& environment,
 std::optional<std::filesystem::path> PicturesFolderFromUserDirs(std::string_view text,
                                                                 const std::filesystem::path& home);
 
-// The program's own places in them.
-// CONFIG/brakmor/settings.conf
+// [system] The program's own places, as each system's conventions have them. With the XDG
+// folders above: CONFIG/brakmor/settings.conf, DATA/brakmor/games and PICTURES/Brakmor. On
+// Windows, from its known folders (the arguments unused): Brakmor\settings.conf and
+// Brakmor\games in the roaming application data (%APPDATA%), Brakmor in the Pictures folder.
 std::optional<std::filesystem::path> SettingsFilePath(
     const Environment& environment, const AccountHome& accountHome = SystemAccountHome);
-// DATA/brakmor/games
 std::optional<std::filesystem::path> GamesFolderPath(
     const Environment& environment, const AccountHome& accountHome = SystemAccountHome);
-// PICTURES/Brakmor
 std::optional<std::filesystem::path> ScreenshotFolderPath(
     const Environment& environment, const AccountHome& accountHome = SystemAccountHome);
 

@@ -265,18 +265,7 @@ std::optional<FileFailure> ReplaceWholeFile(const std::filesystem::path& path,
             return FileFailure{target, "cannot be written", SystemError(EISDIR)};
         if (!S_ISREG(there.st_mode)) {
             // A pipe or a device is not the program's to replace: it takes the bytes as it is.
-            CreatedFile file = OpenForWriting(target, CreateMode::kOverwrite);
-            std::error_code error = file.error;
-            if (!error)
-                error = file.file->Write(bytes);
-            if (file.file) {
-                const std::error_code closed = file.file->Close();
-                if (!error)
-                    error = closed;
-            }
-            if (error)
-                return FileFailure{target, "cannot be written", error};
-            return std::nullopt;
+            return WriteInPlace(target, bytes);
         }
         keptMode = there.st_mode & 07777;
         keepMode = true;
@@ -416,7 +405,27 @@ HeldLock TakeFileLock(const std::filesystem::path& lockFile) {
     return held;
 }
 
-HeldLock TryFileLock(const std::filesystem::path& file) {
+// The places in the XDG folders, as the plain part finds them.
+std::optional<std::filesystem::path> SettingsFilePath(const Environment& environment,
+                                                      const AccountHome& accountHome) {
+    const auto config = FindUserFolders(environment, accountHome).config;
+    return config ? std::optional(*config / "brakmor" / "settings.conf") : std::nullopt;
+}
+
+std::optional<std::filesystem::path> GamesFolderPath(const Environment& environment,
+                                                     const AccountHome& accountHome) {
+    const auto data = FindUserFolders(environment, accountHome).data;
+    return data ? std::optional(*data / "brakmor" / "games") : std::nullopt;
+}
+
+std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& environment,
+                                                          const AccountHome& accountHome) {
+    const auto pictures = FindUserFolders(environment, accountHome).pictures;
+    return pictures ? std::optional(*pictures / "Brakmor") : std::nullopt;
+}
+
+HeldLock MarkInUse(const std::filesystem::path& file) {
+    // flock is advisory: the mark keeps nobody from reading or writing the file.
     HeldLock held;
     const int fd = OpenRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -58,7 +58,7 @@ TEST(MusicThreads, PlayMusicRacesTheTickOnTheRenderThread) {
     // Unhooking while the render thread may be inside MusicTick: the handler lets go of the
     // player's lock before it waits for the tick.
     runtime.exitProc();
-    EXPECT_FALSE(host.tickRunning());
+    EXPECT_FALSE(host.timerTickRunning());
     EXPECT_FALSE(music.SoundingDivisor());
     done = true;
     device.join();
@@ -126,7 +126,7 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
         ASSERT_TRUE(audio.HasDevice());
         const auto game = std::this_thread::get_id();
         std::atomic<bool> onGameThread{false};
-        audio.StartTick([&] {
+        audio.StartTimerTick([&] {
             onGameThread = onGameThread || std::this_thread::get_id() == game;
             const int tick = ++ticks;
             if (tick == 3) {
@@ -140,7 +140,7 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
         while (ticks.load() < 8 && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(5ms);
         }
-        audio.StopTick();
+        audio.StopTimerTick();
         EXPECT_FALSE(onGameThread.load());
     }
     ASSERT_GE(ticks.load(), 8);
@@ -154,8 +154,8 @@ TEST_F(SdlAudioDevice, TheDevicesSampleClockRunsTheTickAndItsEdgesLandOnTickSamp
     // that very sample. The file may hold whole buffers of silence ahead of the clock's first
     // sample, which SDL plays while the device opens paused.
     bool onATick = false;
-    for (int64_t n = 0; TickStartSample(n) <= toneAt; ++n) {
-        onATick = onATick || TickStartSample(n) == toneAt;
+    for (int64_t n = 0; TimerTickStartSample(n) <= toneAt; ++n) {
+        onATick = onATick || TimerTickStartSample(n) == toneAt;
     }
     EXPECT_TRUE(onATick) << "tick at sample " << toneAt;
     const int64_t lead = static_cast<int64_t>(first) - toneAt;
@@ -176,7 +176,7 @@ TEST_F(SdlAudioDevice, AHoldSilencesTheToneAndStopsTheTickUntilItsRelease) {
     {
         SdlAudio audio;
         ASSERT_TRUE(audio.HasDevice());
-        audio.StartTick([&] { ++ticks; });
+        audio.StartTimerTick([&] { ++ticks; });
         audio.SpeakerOn(1193);
         ASSERT_TRUE(reach(3));
         audio.Hold(true);
@@ -186,7 +186,7 @@ TEST_F(SdlAudioDevice, AHoldSilencesTheToneAndStopsTheTickUntilItsRelease) {
         audio.Hold(false);
         EXPECT_TRUE(reach(held + 3));
         audio.SpeakerOff();
-        audio.StopTick();
+        audio.StopTimerTick();
     }
     // Between the first and the last sound of the tone a stretch of silence, the hold: a
     // 1 kHz tone never rests for even one device buffer of 512 samples.

@@ -92,7 +92,7 @@ TEST(NotesTool, WritesA48kHzMono16BitWaveFromTheFirstTickToTheTail) {
     EXPECT_EQ(u32(24), 48000u);
     EXPECT_EQ(u16(34), 16);
     // Eight notes of 5 ticks, the tick that finds the end (tick 41), then half a second.
-    const int64_t expected = TickStartSample(41) + 24000;
+    const int64_t expected = TimerTickStartSample(41) + 24000;
     EXPECT_EQ(std::string(bytes.data() + 36, 4), "data");
     EXPECT_EQ(u32(40), static_cast<uint32_t>(expected * 2));
 }
@@ -114,8 +114,9 @@ TEST(NotesTool, WritesTheUnfilteredSquareWithoutClippingItsOvershoot) {
 
 TEST(NotesTool, RefusesWhatItCannotDo) {
     ScratchFolder folder(false);
-    EXPECT_NE(RunNotes("'C'").status, 0);                          // neither -o nor --trace
-    EXPECT_NE(RunNotes("").status, 0);                             // no text
+    // CLI11's statuses: 105 a value that fails its check, 106 a missing one.
+    EXPECT_EQ(RunNotes("'C'").status, 105);                        // neither -o nor --trace
+    EXPECT_EQ(RunNotes("").status, 106);                           // no text
     EXPECT_EQ(RunNotes("'C' -o no/such/folder/x.wav").status, 1);  // cannot write
     EXPECT_FALSE(std::filesystem::exists("no"));
     // A trace that cannot be written is said and is a failure, as a file that cannot be.
@@ -146,7 +147,7 @@ TEST(NotesTool, RefusesWhatItCannotDo) {
     for (const Bad& c : bad) {
         SCOPED_TRACE(c.arguments);
         const Outcome outcome = RunNotes(std::string("--trace 'C' ") + c.arguments);
-        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(outcome.status, 105);
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
     }

@@ -295,20 +295,24 @@ TEST(Process, AGameEndedBeforeItsFirstTickLeavesTheRecordingPathAsItWas) {
 
 TEST(Process, TheRunnerRefusesMalformedArguments) {
     ScratchFolder folder;
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--keys", "x:d"},
-                                               {"--keys", "5:nonsense"},
-                                               {"--keys", "0:d"},
-                                               {"--png", "shot.png"},
-                                               {"--png", "40x:shot.png"},
-                                               {"--png", "4 0:shot.png"},
-                                               {"--png", "0x28:shot.png"},
-                                               {"--ticks", "-3"},
-                                               {"--replay", "x.rec", "--keys", "1:d"},
-                                               {"--unknown"}}) {
+    // CLI11's statuses: 105 a value that fails its check, 108 two options that exclude each
+    // other, 109 an option it does not know.
+    const std::pair<std::vector<std::string>, int> refused[] = {
+        {{"--keys", "x:d"}, 105},
+        {{"--keys", "5:nonsense"}, 105},
+        {{"--keys", "0:d"}, 105},
+        {{"--png", "shot.png"}, 105},
+        {{"--png", "40x:shot.png"}, 105},
+        {{"--png", "4 0:shot.png"}, 105},
+        {{"--png", "0x28:shot.png"}, 105},
+        {{"--ticks", "-3"}, 105},
+        {{"--replay", "x.rec", "--keys", "1:d"}, 108},
+        {{"--unknown"}, 109},
+    };
+    for (const auto& [arguments, status] : refused) {
         SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
         const Outcome outcome = RunRunner(arguments);
-        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(outcome.status, status);
         EXPECT_FALSE(outcome.err.empty());
     }
     const Outcome help = RunRunner({"--help"});

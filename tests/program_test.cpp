@@ -11,6 +11,7 @@
 
 #include "display/driver_file.h"
 #include "display/graph.h"
+#include "game/program_texts.h"
 #include "test_support.h"
 
 namespace brakmor {
@@ -22,6 +23,9 @@ using testing::ScratchFolder;
 
 // With this seed no depth charge strikes a player who never moves, so the clock runs out.
 constexpr uint32_t kSeedThatRunsOut = 2;
+
+// The prompt's row as the screen shows it: the blank the line ends in is an empty cell there.
+const std::string kPromptRow = std::string(kPromptLine).substr(0, std::size(kPromptLine) - 2);
 
 constexpr const char* kImageNames[] = {"tanker.dat", "Sub.dat",    "pt.dat",
                                        "panzja.dat", "Panzer.dat", "Bang.dat"};
@@ -56,7 +60,7 @@ TEST(Prompt, ANumberThatIsNoneStopsWith106BeforeAnyFileIsOpened) {
         GameRun run;
         EXPECT_EQ(run.Play(m, line), 106);
         EXPECT_EQ(m.host.stdoutText(), "Runtime error 106 at ReadLn, reading a number.\r\n");
-        EXPECT_EQ(m.Row(1), "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)");
+        EXPECT_EQ(m.Row(1), kPromptRow);
         EXPECT_EQ(m.Row(2), line);
         EXPECT_TRUE(m->game.playerImage.empty());
     }
@@ -75,8 +79,7 @@ TEST(LoadImages, AMissingFileStopsWith002AfterTheFilesBeforeIt) {
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(LoadedImage(*m, i).empty(), i >= missing) << kImageNames[i];
         }
-        EXPECT_EQ(m.Row(1), "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)")
-            << "no mission text";
+        EXPECT_EQ(m.Row(1), kPromptRow) << "no mission text";
         EXPECT_EQ(m->video.mode, VideoMode::Text);
     }
 }
@@ -107,41 +110,19 @@ TEST(LoadImages, AFolderInPlaceOfAFileIsAccessDenied) {
 }
 
 TEST(ShowIntro, WritesTheMissionTextInCodePage437AndWaitsForAKey) {
-    const std::vector<std::string> expected = {
-        "          Brakmor Ver 1.1",
-        "",
-        "  Du befindest dich im Jahr 1944.",
-        "  Deine Aufgabe ist es die alleierte Flotte daran zu hindern,",
-        "  in der Normandie zu Landen",
-        "  Die Flotte besteht aus folgenden Schiffen : ",
-        "",
-        "      \x99l Tanker     100 Punkte",
-        "      U-Boot        300 Punkte",
-        "      Panzerj\x84ger   500 Punkte",
-        "      Schnellboot   700 Punkte",
-        "",
-        "                         Deine Tasten sind : ",
-        "                             a   =  Links ",
-        "                             d   =  Rechts",
-        "                             w   =  Stop",
-        "                           Enter =  Feuer",
-        "                            Esc  =  Ende",
-        "",
-        "                                   > Taste < ",
-    };
     ScratchFolder folder;
     HeadlessMachine m;
     GameRun run;
     run.lastTick = 1;
     run.beforeTick = [&](Machine& machine, int32_t) {
-        for (size_t i = 0; i < expected.size(); ++i) {
+        for (size_t i = 0; i < std::size(kMissionText); ++i) {
             std::string row;
             for (int column = 1; column <= kTextColumns; ++column) {
                 row += static_cast<char>(
                     machine.video.text.At(column, static_cast<int>(i) + 1).character);
             }
-            EXPECT_EQ(row, expected[i] + std::string(80 - expected[i].size(), ' '))
-                << "line " << i + 1;
+            const std::string line = kMissionText[i];
+            EXPECT_EQ(row, line + std::string(80 - line.size(), ' ')) << "line " << i + 1;
         }
         EXPECT_EQ(machine.video.text.cursorRow, 21);
     };

@@ -24,11 +24,11 @@
 namespace brakmor {
 namespace {
 
-TEST(UntilNextTickAfterLoss, KeepsTheGridOfTicksOnePeriodApart) {
+TEST(UntilNextTimerTickAfterLoss, KeepsTheGridOfTicksOnePeriodApart) {
     // Expected: (1 - (samples / 48000 s + since the render) mod (65536 / 1193180 s)) in whole
     // nanoseconds, worked out with exact fractions.
     struct Case {
-        int64_t samplesSinceTick;
+        int64_t samplesSinceTimerTick;
         int64_t sinceRenderNanos;
         int64_t expectedNanos;
     };
@@ -42,9 +42,9 @@ TEST(UntilNextTickAfterLoss, KeepsTheGridOfTicksOnePeriodApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << c.samplesSinceTick << " samples, " << c.sinceRenderNanos << " ns");
-        const auto until = UntilNextTickAfterLoss(c.samplesSinceTick,
-                                                  std::chrono::nanoseconds(c.sinceRenderNanos));
+                     << c.samplesSinceTimerTick << " samples, " << c.sinceRenderNanos << " ns");
+        const auto until = UntilNextTimerTickAfterLoss(
+            c.samplesSinceTimerTick, std::chrono::nanoseconds(c.sinceRenderNanos));
         EXPECT_NEAR(static_cast<double>(until.count()), static_cast<double>(c.expectedNanos), 2);
     }
 }

@@ -1,4 +1,4 @@
-// The run's session on real files: the best games' folder (exclusive recordings, the player's
+// The run's session on real files: the best games' folder (exclusive recordings, the user's
 // own recording left alone, ties, recordings named twice or by nobody, a game of no points, the
 // size cap), the settings file (kept as written until something changes, the cap), and two
 // processes finishing games and changing settings at once.
@@ -68,7 +68,7 @@ TEST(Session, ANewRecordingIsMadeExclusivelyAndHeldWhileItsGameRuns) {
     EXPECT_NE(*one, *two);
     EXPECT_TRUE(IsOwnRecordingName(one->filename().string())) << *one;
     EXPECT_TRUE(IsOwnRecordingName(two->filename().string())) << *two;
-    EXPECT_EQ(TryFileLock(*one).error, std::errc::resource_unavailable_try_again);
+    EXPECT_EQ(MarkInUse(*one).error, std::errc::resource_unavailable_try_again);
     // The second is broken off: only its own file goes, and its lock with it.
     second.Abandon();
     EXPECT_FALSE(fs::exists(*two));
@@ -77,7 +77,7 @@ TEST(Session, ANewRecordingIsMadeExclusivelyAndHeldWhileItsGameRuns) {
     EXPECT_FALSE(fs::exists(*one));
 }
 
-TEST(Session, ThePlayersOwnRecordingStaysWhereThePlayerPutIt) {
+TEST(Session, TheUsersOwnRecordingStaysWhereTheUserPutIt) {
     ScratchFolder scratch(false);
     const fs::path games = scratch.path() / "games";
     struct Case {
@@ -97,9 +97,9 @@ TEST(Session, ThePlayersOwnRecordingStaysWhereThePlayerPutIt) {
         const std::string bytes = "brakmor-recording 1\nprompt 0\nseed 3\npace 100\nend 5\n";
         Put(c.recording, bytes);
         BestGamesFolder folder(games);
-        EXPECT_EQ(folder.PlayerRecordingProblem(c.recording), std::nullopt);
+        EXPECT_EQ(folder.UserRecordingProblem(c.recording), std::nullopt);
         EXPECT_EQ(folder.Finish(Scored(c.points), "2027-01-02 10:30", c.recording), c.place);
-        EXPECT_EQ(Slurp(c.recording), bytes) << "the player's file, untouched";
+        EXPECT_EQ(Slurp(c.recording), bytes) << "the user's file, untouched";
         bool unreadable = true;
         const BestGamesTable table = folder.Load(&unreadable);
         EXPECT_FALSE(unreadable);
@@ -121,9 +121,9 @@ TEST(Session, ThePlayersOwnRecordingStaysWhereThePlayerPutIt) {
     TenGamesOf100(games);
     const BestGamesFolder folder(games);
     for (const char* name : {"g1.rec", "brakmor-2027-01-02-103000.rec"}) {
-        EXPECT_NE(folder.PlayerRecordingProblem(games / name), std::nullopt) << name;
-        EXPECT_NE(folder.PlayerRecordingProblem(games / "sub" / ".." / name), std::nullopt);
-        EXPECT_EQ(folder.PlayerRecordingProblem(scratch.path() / name), std::nullopt);
+        EXPECT_NE(folder.UserRecordingProblem(games / name), std::nullopt) << name;
+        EXPECT_NE(folder.UserRecordingProblem(games / "sub" / ".." / name), std::nullopt);
+        EXPECT_EQ(folder.UserRecordingProblem(scratch.path() / name), std::nullopt);
     }
     EXPECT_EQ(Slurp(games / "g1.rec"), "recording of g1.rec\n");
 }
@@ -158,9 +158,9 @@ TEST(Session, ARecordingGoesOnlyWhenNoLineNamesItAndStrayOnesAreSwept) {
     table += "10 100 lost 0 2026-12-25 13:00 same.rec\n";
     Put(games / "best.txt", table);
     Put(games / "same.rec", "place 1\n");
-    // Left behind: a failed write's empty recording, and the player's own file.
+    // Left behind: a failed write's empty recording, and the user's own file.
     Put(games / "brakmor-2026-01-01-000000.rec", "");
-    Put(games / "mine.rec", "the player's\n");
+    Put(games / "mine.rec", "the user's\n");
     // Another window's game, still running.
     BestGamesFolder running(games);
     const auto runningRecording = running.NewRecording();
@@ -173,7 +173,7 @@ TEST(Session, ARecordingGoesOnlyWhenNoLineNamesItAndStrayOnesAreSwept) {
     EXPECT_EQ(Slurp(games / "same.rec"), "place 1\n") << "place 1 still names it";
     EXPECT_FALSE(fs::exists(games / "brakmor-2026-01-01-000000.rec")) << "named by no line";
     EXPECT_TRUE(fs::exists(*runningRecording)) << "its game still writes it";
-    EXPECT_EQ(Slurp(games / "mine.rec"), "the player's\n") << "not a name of the folder's own";
+    EXPECT_EQ(Slurp(games / "mine.rec"), "the user's\n") << "not a name of the folder's own";
     EXPECT_EQ(folder.Load().games.front().recording, "same.rec");
     running.Abandon();
 }
@@ -213,7 +213,7 @@ TEST(Session, FilesNearTheirCapAreWrittenBackReadable) {
     {
         SettingsStore store(settings);
         store.Opened(store.saved(), true);
-        PlayerSettings quieter = store.saved();
+        UserSettings quieter = store.saved();
         quieter.volume = 40;
         store.Save(quieter);
     }
@@ -224,7 +224,7 @@ TEST(Session, FilesNearTheirCapAreWrittenBackReadable) {
     {
         SettingsStore store(settings);
         store.Opened(store.saved(), true);
-        PlayerSettings muted = store.saved();
+        UserSettings muted = store.saved();
         muted.muted = true;
         store.Save(muted);
     }
@@ -232,32 +232,32 @@ TEST(Session, FilesNearTheirCapAreWrittenBackReadable) {
     EXPECT_LE(fs::file_size(settings), kMaxSettingsBytes);
 }
 
-TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
+TEST(Session, TheSettingsStayAsTheUserWroteThemUntilASettingChanges) {
     ScratchFolder scratch(false);
     const fs::path path = scratch.path() / "settings.conf";
     const std::string written = "window-size = 800x600\nwindow-position = 2000,100\ndisplay = 1\n";
     struct Case {
         const char* what;
         bool placedAsSaved;
-        void (*play)(PlayerSettings&);  // what the window reports at the end
-        std::string expect;             // a line the file holds afterwards ("": as written)
+        void (*play)(UserSettings&);  // what the window reports at the end
+        std::string expect;           // a line the file holds afterwards ("": as written)
     };
-    const auto fallback = [](PlayerSettings& s) {
+    const auto fallback = [](UserSettings& s) {
         s.display = 0;
         s.windowPosition = WindowPosition{241, 232};
     };
     const std::vector<Case> cases = {
-        {"started and ended", true, [](PlayerSettings&) {}, ""},
+        {"started and ended", true, [](UserSettings&) {}, ""},
         {"placed elsewhere, the display gone", false, fallback, ""},
         {"placed elsewhere, then a sound key", false,
-         [](PlayerSettings& s) {
+         [](UserSettings& s) {
              s.display = 0;
              s.windowPosition = WindowPosition{241, 232};
              s.volume = 70;
          },
          "volume = 70\n"},
-        {"moved by the player", true,
-         [](PlayerSettings& s) {
+        {"moved by the user", true,
+         [](UserSettings& s) {
              s.windowPosition = WindowPosition{5, 6};
          },
          "window-position = 5,6\n"},
@@ -266,13 +266,13 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
         SCOPED_TRACE(c.what);
         Put(path, written);
         SettingsStore store(path);
-        PlayerSettings opened = store.saved();
+        UserSettings opened = store.saved();
         if (!c.placedAsSaved) {
             opened.display = 0;
             opened.windowPosition.reset();
         }
         store.Opened(opened, c.placedAsSaved);
-        PlayerSettings now = opened;
+        UserSettings now = opened;
         c.play(now);
         store.Save(now);
         const std::string file = Slurp(path);
@@ -281,7 +281,7 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
             continue;
         }
         EXPECT_NE(file.find(c.expect), std::string::npos) << file;
-        // What the player wrote of the window stays unless the player changed it.
+        // What the user wrote of the window stays unless the user changed it.
         EXPECT_NE(file.find("window-size = 800x600\n"), std::string::npos) << file;
         if (!c.placedAsSaved) {
             EXPECT_NE(file.find("window-position = 2000,100\n"), std::string::npos) << file;
@@ -291,11 +291,11 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
     // No file yet: made at the end, and an option's volume for the run is not in it.
     fs::remove(path);
     SettingsStore fresh(path);
-    PlayerSettings quiet = fresh.saved();
+    UserSettings quiet = fresh.saved();
     quiet.volume = 30;
     fresh.Opened(quiet, true);
     fresh.Save(quiet);
-    EXPECT_EQ(SettingsStore(path).saved(), PlayerSettings{});
+    EXPECT_EQ(SettingsStore(path).saved(), UserSettings{});
     EXPECT_TRUE(fs::exists(path));
 }
 
@@ -347,7 +347,7 @@ TEST(Session, TwoWindowsChangingSettingsAtOnceKeepBothChanges) {
         screens.push_back(i % 2 == 0 ? "yes" : "no");
     }
     ASSERT_EQ(RunBoth(volumes, screens), 0) << Slurp("one.err") << Slurp("two.err");
-    const PlayerSettings settings = SettingsStore(path).saved();
+    const UserSettings settings = SettingsStore(path).saved();
     EXPECT_EQ(settings.volume, 30);
     EXPECT_TRUE(settings.fullscreen);
 }

@@ -11,7 +11,7 @@
 namespace brakmor {
 namespace {
 
-TEST(PlayerSettings, GoodLinesSetTheirSettings) {
+TEST(UserSettings, GoodLinesSetTheirSettings) {
     const std::string text =
         "# my own note\n"
         "window-size = 1280x960\n"
@@ -24,7 +24,7 @@ TEST(PlayerSettings, GoodLinesSetTheirSettings) {
         "extra-keys = no\n";
     const ParsedSettings parsed = ParseSettings(text, "s.conf");
     EXPECT_TRUE(parsed.problems.empty());
-    PlayerSettings expected;
+    UserSettings expected;
     expected.windowWidth = 1280;
     expected.windowHeight = 960;
     expected.windowPosition = WindowPosition{-300, 40};
@@ -38,23 +38,23 @@ TEST(PlayerSettings, GoodLinesSetTheirSettings) {
     EXPECT_EQ(parsed.keptLines, std::vector<std::string>{"# my own note"});
 }
 
-TEST(PlayerSettings, EmptyFileAndWordsGiveTheDefaults) {
-    EXPECT_EQ(ParseSettings("", "s").settings, PlayerSettings{});
+TEST(UserSettings, EmptyFileAndWordsGiveTheDefaults) {
+    EXPECT_EQ(ParseSettings("", "s").settings, UserSettings{});
     const ParsedSettings parsed =
         ParseSettings("window-size = auto\nwindow-position = centred\n\n", "s");
     EXPECT_TRUE(parsed.problems.empty());
-    EXPECT_EQ(parsed.settings, PlayerSettings{});
+    EXPECT_EQ(parsed.settings, UserSettings{});
 }
 
 // Some editors begin a UTF-8 file with a byte order mark; it is no part of the first line.
-TEST(PlayerSettings, AByteOrderMarkAtTheStartIsPassedOver) {
+TEST(UserSettings, AByteOrderMarkAtTheStartIsPassedOver) {
     const ParsedSettings parsed = ParseSettings("\xEF\xBB\xBFvolume = 40\r\nmute = yes\r\n", "s");
     EXPECT_TRUE(parsed.problems.empty()) << parsed.problems.front().message;
     EXPECT_EQ(parsed.settings.volume, 40);
     EXPECT_TRUE(parsed.settings.muted);
 }
 
-TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
+TEST(UserSettings, EachBadLineIsReportedAndLeavesItsDefault) {
     struct Case {
         std::string line;
         std::string message;
@@ -102,7 +102,7 @@ TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
         ASSERT_EQ(parsed.problems.size(), 1u) << c.line;
         EXPECT_EQ(parsed.problems[0].line, 2) << c.line;
         EXPECT_EQ(parsed.problems[0].message, c.message);
-        PlayerSettings expected;
+        UserSettings expected;
         expected.extraKeys = false;
         expected.fullscreen = true;  // a bad line does not count: line 3 is no repeat
         EXPECT_EQ(parsed.settings, expected) << c.line;
@@ -110,7 +110,7 @@ TEST(PlayerSettings, EachBadLineIsReportedAndLeavesItsDefault) {
     }
 }
 
-TEST(PlayerSettings, ASettingGivenTwiceKeepsTheFirst) {
+TEST(UserSettings, ASettingGivenTwiceKeepsTheFirst) {
     const ParsedSettings parsed = ParseSettings("volume = 30\nvolume = 80\n", "s.conf");
     EXPECT_EQ(parsed.settings.volume, 30);
     ASSERT_EQ(parsed.problems.size(), 1u);
@@ -118,10 +118,10 @@ TEST(PlayerSettings, ASettingGivenTwiceKeepsTheFirst) {
               "s.conf:2: volume is set already on line 1, which counts; this line is passed over");
 }
 
-TEST(PlayerSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
+TEST(UserSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
     const ParsedSettings first =
         ParseSettings("# mine\nvolume = loud\nwindow-size = 800x600\n", "s");
-    PlayerSettings changed = first.settings;
+    UserSettings changed = first.settings;
     changed.muted = true;
     const std::string written = FormatSettings(changed, first.keptLines);
     // Every setting is written under a comment that names its values.
@@ -139,7 +139,7 @@ TEST(PlayerSettings, AWrittenFileReadsBackAndKeepsWhatItCouldNotRead) {
     EXPECT_EQ(FormatSettings(again.settings, again.keptLines), written);
 }
 
-TEST(PlayerSettings, AFileOfRubbishIsWrittenBackWithinWhatItsReaderReads) {
+TEST(UserSettings, AFileOfRubbishIsWrittenBackWithinWhatItsReaderReads) {
     // 30000 lines of "x": each kept as a comment 12 times its own length.
     std::string text = "volume = 50\n";
     for (int i = 0; i < 30000; ++i) {
@@ -162,43 +162,43 @@ TEST(PlayerSettings, AFileOfRubbishIsWrittenBackWithinWhatItsReaderReads) {
     EXPECT_EQ(again.keptLines.front(), "# not understood, kept: x");
 }
 
-TEST(PlayerSettings, OnlyTheKeysARunChangedGoOverAnotherWindowsFile) {
-    PlayerSettings before;  // what this run started from
+TEST(UserSettings, OnlyTheKeysARunChangedGoOverAnotherWindowsFile) {
+    UserSettings before;  // what this run started from
     before.volume = 80;
-    PlayerSettings theirs = before;  // the file, as another window left it
+    UserSettings theirs = before;  // the file, as another window left it
     theirs.fullscreen = true;
     theirs.windowPosition = WindowPosition{10, 20};
     struct Case {
         const char* what;
-        void (*change)(PlayerSettings&);
+        void (*change)(UserSettings&);
         std::vector<std::string_view> keys;
     };
     const std::vector<Case> cases = {
-        {"nothing", [](PlayerSettings&) {}, {}},
-        {"three steps down", [](PlayerSettings& s) { s.volume = 50; }, {"volume"}},
+        {"nothing", [](UserSettings&) {}, {}},
+        {"three steps down", [](UserSettings& s) { s.volume = 50; }, {"volume"}},
         {"muted and resized",
-         [](PlayerSettings& s) {
+         [](UserSettings& s) {
              s.muted = true;
              s.windowWidth = 800;
              s.windowHeight = 600;
          },
          {"window-size", "mute"}},
         {"moved to the second display",
-         [](PlayerSettings& s) {
+         [](UserSettings& s) {
              s.display = 1;
              s.windowPosition = WindowPosition{2000, 100};
          },
          {"window-position", "display"}},
     };
     for (const Case& c : cases) {
-        PlayerSettings mine = before;
+        UserSettings mine = before;
         c.change(mine);
         const std::vector<std::string_view> keys = ChangedSettings(before, mine);
         EXPECT_EQ(keys, c.keys) << c.what;
-        PlayerSettings merged = theirs;
+        UserSettings merged = theirs;
         TakeSettings(merged, mine, keys);
         // The other window's file with this run's change made to it, and nothing else.
-        PlayerSettings expected = theirs;
+        UserSettings expected = theirs;
         c.change(expected);
         EXPECT_EQ(merged, expected) << c.what;
     }

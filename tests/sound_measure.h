@@ -32,10 +32,10 @@ inline Rendering RenderNotes(std::string_view text, SpeakerSynth::Options option
     Rendering result;
     runtime.Run([&] {
         music.InitMusic();
-        host.RenderUntilTick(quietTicks);
+        host.RenderUntilTimerTick(quietTicks);
         music.PlayMusic(text);
         for (int64_t tick = 1; tick <= maxTicks; ++tick) {
-            host.RenderUntilTick(quietTicks + tick);
+            host.RenderUntilTimerTick(quietTicks + tick);
             result.idleTick = tick;
             if (music.IsIdle()) {
                 break;
@@ -72,7 +72,7 @@ inline double MeasureFrequency(const std::vector<float>& s, size_t begin, size_t
             armed = false;
         }
     }
-    return periods > 0 ? periods * kSampleRate / (last - first) : 0.0;
+    return periods > 0 ? periods * kSampleRateHz / (last - first) : 0.0;
 }
 
 inline double PeakDbfs(const std::vector<float>& s) {
@@ -127,11 +127,11 @@ inline std::vector<double> Spectrum(const std::vector<float>& s, size_t begin, s
 // Harmonics below half the sample rate, and the few bins of each window lobe, are left out.
 inline double WorstAliasBelowTone(const std::vector<double>& spectrum, double toneHz,
                                   size_t fftSize) {
-    const double binHz = static_cast<double>(kSampleRate) / fftSize;
+    const double binHz = static_cast<double>(kSampleRateHz) / fftSize;
     constexpr double kLobeBins = 6.0;
     const auto nearHarmonic = [&](size_t bin) {
         const double hz = bin * binHz;
-        for (double h = toneHz; h < kSampleRate / 2.0 + toneHz; h += toneHz) {
+        for (double h = toneHz; h < kSampleRateHz / 2.0 + toneHz; h += toneHz) {
             if (std::abs(hz - h) <= kLobeBins * binHz) {
                 return true;
             }

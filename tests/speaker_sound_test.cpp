@@ -98,11 +98,11 @@ TEST(SpeakerSound, AOneTickNoteLastsOneTickToTheSample) {
             end = crossing(i);  // the last one is the stop; the wave's own edges pass on
         }
     }
-    const double tick = 65536.0 * kSampleRate / kPcTimerHz;  // 2636.42 samples
+    const double tick = 65536.0 * kSampleRateHz / kPcTimerHz;  // 2636.42 samples
     std::printf("one-tick note: from %.3f to %.3f, %.3f samples; a tick is %.3f\n", begin, end,
                 end - begin, tick);
-    EXPECT_NEAR(begin, static_cast<double>(TickStartSample(2)), 0.01);
-    EXPECT_NEAR(end, static_cast<double>(TickStartSample(3)), 0.01);
+    EXPECT_NEAR(begin, static_cast<double>(TimerTickStartSample(2)), 0.01);
+    EXPECT_NEAR(end, static_cast<double>(TimerTickStartSample(3)), 0.01);
     EXPECT_NEAR(end - begin, tick, 1.0);
     EXPECT_EQ(rendering.idleTick, 2);
 }
@@ -147,7 +147,7 @@ TEST(SpeakerSound, StartsAndStopsAreNoSharperThanTheWavesOwnEdges) {
             }
             return largest;
         };
-        const size_t sounding = static_cast<size_t>(TickStartSample(4));  // 4 of 5 ticks sound
+        const size_t sounding = static_cast<size_t>(TimerTickStartSample(4));  // 4 of 5 ticks sound
         const float steady = largestStep(1000, sounding - 200);
         EXPECT_LE(largestStep(0, 200), steady * 1.05f);
         EXPECT_LE(largestStep(sounding - 50, sounding + 2000), steady * 1.05f);

@@ -11,7 +11,7 @@
 namespace brakmor {
 namespace {
 
-constexpr int64_t kNanosPerSample = 1'000'000'000 / kSampleRate;  // 20833, rounded down
+constexpr int64_t kNanosPerSample = 1'000'000'000 / kSampleRateHz;  // 20833, rounded down
 
 // A tick that records the sample it runs at and plays a short tune: tone on at its third run,
 // another pitch at the fifth, silence at the eighth.
@@ -33,29 +33,29 @@ struct TuneTick {
 TEST(WebSound, TheTickRunsAtItsSamplesWhateverThePagesWaitsAre) {
     WebSound sound;
     TuneTick tune;
-    sound.StartTick([&] { tune.Run(sound.position(), sound); });
+    sound.StartTimerTick([&] { tune.Run(sound.position(), sound); });
     std::mt19937 random(5);
     std::uniform_int_distribution<int64_t> step(100'000, 30'000'000);  // 0.1 to 30 ms
     int64_t now = 0;
     // Ten minutes of waits of any length, each ending where the host asked to wake or earlier.
     while (now < 600'000'000'000) {
-        const int64_t due = sound.NextTickNanos();
+        const int64_t due = sound.NextTimerTickNanos();
         ASSERT_GT(due, now);
         const size_t before = tune.ranAt.size();
         sound.RenderUntil(due - 1);
         ASSERT_EQ(tune.ranAt.size(), before) << "a tick ran before the time the host was told";
         sound.RenderUntil(due);
         ASSERT_EQ(tune.ranAt.size(), before + 1) << "the tick did not run at its time";
-        now = std::min(due + step(random), sound.NextTickNanos() - 1);
+        now = std::min(due + step(random), sound.NextTimerTickNanos() - 1);
         sound.RenderUntil(now);
         sound.TakePending();
     }
-    // Tick n ran at sample TickStartSample(n), every one of them up to the last sample played:
+    // Tick n ran at sample TimerTickStartSample(n), every one of them up to the last sample played:
     // one every 65536 counts of the 1193180 Hz clock, none lost, none extra, no drift.
     for (size_t i = 0; i < tune.ranAt.size(); ++i) {
-        ASSERT_EQ(tune.ranAt[i], TickStartSample(static_cast<int64_t>(i))) << "tick " << i;
+        ASSERT_EQ(tune.ranAt[i], TimerTickStartSample(static_cast<int64_t>(i))) << "tick " << i;
     }
-    EXPECT_LT(sound.position() - tune.ranAt.back(), TickStartSample(1) + 1);
+    EXPECT_LT(sound.position() - tune.ranAt.back(), TimerTickStartSample(1) + 1);
     EXPECT_GT(tune.ranAt.size(), 10'900u);
     EXPECT_EQ(sound.skippedSamples(), 0);
 }
@@ -64,7 +64,7 @@ TEST(WebSound, PlaysTheSamplesTheDesktopsSoundCardPlays) {
     // The desktop: the sound card's callback renders buffers of 512 samples.
     SpeakerAudio desktop;
     TuneTick desktopTune;
-    desktop.StartTick([&] { desktopTune.Run(desktop.position(), desktop); });
+    desktop.StartTimerTick([&] { desktopTune.Run(desktop.position(), desktop); });
     constexpr int kSamples = 12 * 2637;
     std::vector<float> expected(kSamples);
     for (int start = 0; start < kSamples; start += 512) {
@@ -74,7 +74,7 @@ TEST(WebSound, PlaysTheSamplesTheDesktopsSoundCardPlays) {
     // The page: renders in whatever slices its waits give, the tick already running.
     WebSound page;
     TuneTick pageTune;
-    page.StartTick([&] { pageTune.Run(page.position(), page); });
+    page.StartTimerTick([&] { pageTune.Run(page.position(), page); });
     std::vector<float> played;
     std::mt19937 random(9);
     std::uniform_int_distribution<int64_t> step(1, 40'000'000);
@@ -113,8 +113,8 @@ TEST(WebSound, AStallIsSkippedAndAShortDelayCaughtUp) {
         SCOPED_TRACE(c.what);
         WebSound sound;
         int64_t runs = 0;
-        sound.StartTick([&] { ++runs; });
-        const int64_t start = sound.NextTickNanos();
+        sound.StartTimerTick([&] { ++runs; });
+        const int64_t start = sound.NextTimerTickNanos();
         sound.RenderUntil(start);
         ASSERT_EQ(runs, 1);
         const int64_t now = start + c.pauseNanos + 2 * kNanosPerSample;
@@ -123,7 +123,7 @@ TEST(WebSound, AStallIsSkippedAndAShortDelayCaughtUp) {
         EXPECT_EQ(sound.skippedSamples() > 0, c.skipped);
         EXPECT_LE(static_cast<int64_t>(sound.pending().size()), WebSound::kMaxPending);
         // After a skip the tick goes on one period apart from its new place.
-        const int64_t next = sound.NextTickNanos();
+        const int64_t next = sound.NextTimerTickNanos();
         EXPECT_GT(next, now);
         EXPECT_LE(next, now + kPcTimerTickNanos + kNanosPerSample + 1);
     }

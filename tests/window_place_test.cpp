@@ -75,7 +75,7 @@ TEST(WindowPlace, ARestoredWindowNeverLiesOffEveryScreen) {
         {"a display that never was", {}, {}, {}, 9, two, {0, 960, 720, {}}, false},
     };
     for (const Case& c : cases) {
-        PlayerSettings settings;
+        UserSettings settings;
         settings.windowWidth = c.width;
         settings.windowHeight = c.height;
         settings.windowPosition = c.at;

@@ -35,7 +35,7 @@ public:
 
     bool Open() {
         SF_INFO info{};
-        info.samplerate = kSampleRate;
+        info.samplerate = kSampleRateHz;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     double limitSeconds = 600.0;
     app.add_option("TEXT", text, "The note text, e.g. 'T120 L8 CDEFGAB>C'")->required();
     app.add_option("-o,--output", output, "The WAV file to write");
-    app.add_flag("--trace", trace, "Print the divisor that sounds after each tick");
+    app.add_flag("--trace", trace, "Print the divisor that sounds after each timer tick");
     app.add_flag("--unfiltered", unfiltered,
                  "Write the band-limited square wave itself, without the speaker's filters, "
                  "at half scale (its overshoot would clip at full scale)");
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         // Tick n - 1 of the sample clock is tick n of the trace; it runs at the first sample
         // rendered past its start.
         for (int64_t tick = 1;; ++tick) {
-            host.RenderUntilTick(tick);
+            host.RenderUntilTimerTick(tick);
             if (trace) {
                 const auto divisor = music.SoundingDivisor();
                 std::printf("%lld %s\n", static_cast<long long>(tick),
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
         }
         // The tail, and the synthesiser's small lag, so that the file starts at the first
         // tick's sample.
-        host.Render(static_cast<int64_t>(tailSeconds * kSampleRate) +
+        host.Render(static_cast<int64_t>(tailSeconds * kSampleRateHz) +
                     SpeakerSynth::kLatencySamples);
     });
     if (status != 0) {

@@ -99,7 +99,15 @@ int main(int argc, char** argv) {
     app.add_option("--data", dataDir,
                    "The folder of the data files (the installed game's when the runner is "
                    "installed, else the current folder)")
-        ->check(CLI::ExistingDirectory);
+        // CLI11's own check reads the name in the system's narrow encoding, which on Windows
+        // is not the UTF-8 the command line arrives in.
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return KindOf(PathFromUtf8(text)) == PathKind::kFolder
+                           ? std::string()
+                           : "Directory does not exist: " + text;
+            },
+            "DIR"));
     auto* goldenOption = app.add_option(
         "--golden", goldenPath,
         "Compare the game with the golden file FILE: its screens at the ticks it names, its "
@@ -129,7 +137,7 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError("--png", "'" + request + "' is not TICK:FILE");
             }
             pictures[*tick].push_back(
-                std::filesystem::absolute(request.substr(colon + 1)).string());
+                std::filesystem::absolute(PathFromUtf8(request.substr(colon + 1))).string());
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));
@@ -146,8 +154,8 @@ int main(int argc, char** argv) {
 
     // Both files are named from the folder the runner was started in.
     RunSession session("brakmor-run");
-    if ((!replayPath.empty() && !session.Replay(replayPath)) ||
-        (!recordPath.empty() && !session.Record(recordPath))) {
+    if ((!replayPath.empty() && !session.Replay(PathFromUtf8(replayPath))) ||
+        (!recordPath.empty() && !session.Record(PathFromUtf8(recordPath)))) {
         return kRunRefused;
     }
     const Recording* replay = session.replay();
@@ -158,9 +166,10 @@ int main(int argc, char** argv) {
     run.ticksPerSecond = session.options().ticksPerSecond;
     std::optional<GoldenCheck> golden;
     if (!goldenPath.empty()) {
-        golden.emplace(std::filesystem::absolute(goldenPath), writeGolden,
-                       goldenPictures.empty() ? std::filesystem::path()
-                                              : std::filesystem::absolute(goldenPictures));
+        golden.emplace(std::filesystem::absolute(PathFromUtf8(goldenPath)), writeGolden,
+                       goldenPictures.empty()
+                           ? std::filesystem::path()
+                           : std::filesystem::absolute(PathFromUtf8(goldenPictures)));
         std::optional<int32_t> length;
         if (lastTick > 0)
             length = lastTick;
@@ -171,7 +180,9 @@ int main(int argc, char** argv) {
     }
     if (dataDir.empty())
         dataDir = DefaultDataFolder();
-    if (::chdir(dataDir.c_str()) != 0) {
+    std::error_code changeError;
+    std::filesystem::current_path(PathFromUtf8(dataDir), changeError);
+    if (changeError) {
         std::cerr << "brakmor-run: cannot change to " << dataDir << "\n";
         return 2;
     }

@@ -1,4 +1,4 @@
-// A gamepad as PC keys: what the pad in the player's hands types, like a keyboard adapter that
+// A gamepad as PC keys: what the pad in the user's hands types, like a keyboard adapter that
 // watches a little of the machine. A pure translation with a small state (what is held, which
 // direction the game was last told), so that its table of cases is tested without a device.
 //

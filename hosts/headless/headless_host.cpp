@@ -7,7 +7,7 @@
 namespace brakmor {
 namespace {
 
-int64_t TickMicros(int64_t origin, int64_t tick) {
+int64_t TimerTickMicros(int64_t origin, int64_t tick) {
     return origin + tick * 65536 * 1'000'000 / kPcTimerHz;
 }
 
@@ -161,10 +161,10 @@ void HeadlessHost::AdvanceTo(int64_t wallMicros) {
         }
     }
     const int64_t stop = std::min(wallMicros, pauseMicros);
-    while (periodicTick_.IsSet() && pause_.HostMicros(nextTickMicros_) <= stop) {
-        wallMicros_ = std::max(wallMicros_, pause_.HostMicros(nextTickMicros_));
-        ++ticksSinceStart_;
-        nextTickMicros_ = TickMicros(tickOriginMicros_, ticksSinceStart_ + 1);
+    while (periodicTick_.IsSet() && pause_.HostMicros(nextTimerTickMicros_) <= stop) {
+        wallMicros_ = std::max(wallMicros_, pause_.HostMicros(nextTimerTickMicros_));
+        ++timerTicksSinceStart_;
+        nextTimerTickMicros_ = TimerTickMicros(timerTickOriginMicros_, timerTicksSinceStart_ + 1);
         periodicTick_.Run();
     }
     wallMicros_ = std::max(wallMicros_, stop);
@@ -196,9 +196,9 @@ void HeadlessHost::SpeakerOff() {
 
 void HeadlessHost::StartPeriodicTick(std::function<void()> tick) {
     periodicTick_.Set(std::move(tick));
-    tickOriginMicros_ = NowMicros();
-    ticksSinceStart_ = 0;
-    nextTickMicros_ = TickMicros(tickOriginMicros_, 1);
+    timerTickOriginMicros_ = NowMicros();
+    timerTicksSinceStart_ = 0;
+    nextTimerTickMicros_ = TimerTickMicros(timerTickOriginMicros_, 1);
 }
 
 void HeadlessHost::StopPeriodicTick() {

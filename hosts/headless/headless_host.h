@@ -2,17 +2,17 @@
 // (every wait advances it at once), and everything the program showed, wrote and played stays
 // here to be inspected. Tests and the runner tool drive the real program through it.
 //
-// Periodic ticks run on the calling thread, at their virtual times, while the program waits:
+// Timer ticks run on the calling thread, at their virtual times, while the program waits:
 // with virtual time there is no second thread of control to share anything with. They follow
 // the seam's rules (music/music_player.h); tick n after a start falls at the start time plus
 // n x 65536 / 1193180 s, rounded down to the microsecond, so the virtual clock does not drift.
 //
-// The script runs on the player's clock (`wallMicros`) and stands for the user in front of a
+// The script runs on the user's clock (`wallMicros`) and stands for the user in front of a
 // window: what falls due goes through the same key queue and pause as in the windowed hosts
 // (hosts/support), so a break goes to the program at once whatever keys wait before it, and a
 // scripted pause (the window losing the focus) holds the program inside the host: the
-// program's clock (NowMicros) and the ticks stand still while the player's clock runs on to the
-// next thing scripted. A key then resumes and is not typed; a break ends the hold, and the
+// program's clock (NowMicros) and the timer ticks stand still while the user's clock runs on to
+// the next thing scripted. A key then resumes and is not typed; a break ends the hold, and the
 // machine stays held while the program ends. Without pauses the two clocks are the same.
 //
 // One difference on purpose: keys leave the script only as the queue has room, so a script
@@ -54,7 +54,7 @@ public:
     void TypeAt(int64_t micros, std::string_view keys);
     void RequestBreak();
     void RequestBreakAt(int64_t micros);
-    // A pause from now, or when the player's clock reaches `micros`.
+    // A pause from now, or when the user's clock reaches `micros`.
     void Pause() { PauseAt(wallMicros_); }
     void PauseAt(int64_t micros);
     void SetWhenStarved(WhenStarved policy) { whenStarved_ = policy; }
@@ -62,8 +62,8 @@ public:
 
     const std::string& stdoutText() const { return stdout_; }
     const std::string& stderrText() const { return stderr_; }
-    // What the program told the speaker, on its clock; and what the player heard, on the
-    // player's clock: the same, but silent during a pause.
+    // What the program told the speaker, on its clock; and what the user heard, on the user's
+    // clock: the same, but silent during a pause.
     const std::vector<SpeakerChange>& speakerChanges() const { return speakerChanges_; }
     const std::vector<SpeakerChange>& heardChanges() const { return heardChanges_; }
     bool breakHandlersInstalled() const { return breakHandlersInstalled_; }
@@ -72,7 +72,7 @@ public:
     int starvedCount() const { return starvedCount_; }
     int64_t wallMicros() const { return wallMicros_; }
     bool paused() const { return pause_.holding(); }
-    // Every pause that has ended: the player's clock at its start and end, the program's then.
+    // Every pause that has ended: the user's clock at its start and end, the program's then.
     struct PauseSpan {
         int64_t wallStart;
         int64_t wallEnd;
@@ -101,21 +101,21 @@ public:
 private:
     struct Event {
         enum class Kind { Key, Break, Pause };
-        int64_t micros;  // on the player's clock
+        int64_t micros;  // on the user's clock
         Kind kind;
         uint8_t key;
     };
 
     void Schedule(const Event& event);
-    // Hands what is due on the player's clock to the key queue and the pause, in order; holds
+    // Hands what is due on the user's clock to the key queue and the pause, in order; holds
     // the program at a pause.
     void TakeDueEvents();
-    // Lets the player's clock run to `wallMicros`, with the ticks due until then; stops early
+    // Lets the user's clock run to `wallMicros`, with the timer ticks due until then; stops early
     // at a pause, which it holds.
     void AdvanceTo(int64_t wallMicros);
     void Starve();
 
-    // PauseHold: the player's clock runs on to whatever the script brings next.
+    // PauseHold: the user's clock runs on to whatever the script brings next.
     int64_t HostMicros() override { return wallMicros_; }
     void Freeze() override;
     void WaitARound() override;
@@ -142,10 +142,10 @@ private:
     uint16_t speakerDivisor_ = 0;
     bool breakHandlersInstalled_ = false;
     TickSlot periodicTick_;
-    // On the program's clock, so that a pause holds the ticks' schedule.
-    int64_t tickOriginMicros_ = 0;
-    int64_t ticksSinceStart_ = 0;
-    int64_t nextTickMicros_ = 0;
+    // On the program's clock, so that a pause holds the timer ticks' schedule.
+    int64_t timerTickOriginMicros_ = 0;
+    int64_t timerTicksSinceStart_ = 0;
+    int64_t nextTimerTickMicros_ = 0;
 };
 
 }  // namespace brakmor

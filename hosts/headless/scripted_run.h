@@ -17,7 +17,7 @@ namespace brakmor {
 class ScriptedRun : public ScriptedTicks {
 public:
     std::optional<uint32_t> seed = 1;  // nothing: from the time of day
-    int64_t ticksPerSecond = kTicksPerSecond;
+    int64_t ticksPerSecond = kGameTicksPerSecond;
     std::string missionKey = " ";
     int64_t typedAtMicros = 0;  // when the prompt's answer and the mission key arrive
     HeadlessHost::WhenStarved whenStarved = HeadlessHost::WhenStarved::Enter;

@@ -32,8 +32,8 @@ void RenderHost::Render(int64_t count) {
     }
 }
 
-void RenderHost::RenderUntilTick(int64_t tick) {
-    Render(TickStartSample(tick) - samples());
+void RenderHost::RenderUntilTimerTick(int64_t tick) {
+    Render(TimerTickStartSample(tick) - samples());
 }
 
 void RenderHost::WaitForInput(int64_t timeoutMicros) {
@@ -41,7 +41,7 @@ void RenderHost::WaitForInput(int64_t timeoutMicros) {
 }
 
 void RenderHost::SleepUntil(int64_t deadlineMicros) {
-    const int64_t target = (deadlineMicros * kSampleRate + 999'999) / 1'000'000;
+    const int64_t target = (deadlineMicros * kSampleRateHz + 999'999) / 1'000'000;
     Render(target - samples());
 }
 

@@ -29,11 +29,11 @@ public:
         stream_ = std::move(stream);
     }
     // Renders up to (not including) the first sample of timer tick `tick`.
-    void RenderUntilTick(int64_t tick);
+    void RenderUntilTimerTick(int64_t tick);
     const std::vector<float>& recording() const { return recording_; }
     std::vector<float>& recording() { return recording_; }
     int64_t samples() const { return audio_.position(); }
-    bool tickRunning() const { return audio_.TickRunning(); }
+    bool timerTickRunning() const { return audio_.TimerTickRunning(); }
     // The sound card itself, for a test that renders on a thread of its own as a device does.
     SpeakerAudio& audio() { return audio_; }
 
@@ -42,7 +42,7 @@ public:
     void PumpInput(InputSink&) override {}
     // Nothing ever arrives: a wait is time passing on the sample clock.
     void WaitForInput(int64_t timeoutMicros) override;
-    int64_t NowMicros() override { return samples() * 1'000'000 / kSampleRate; }
+    int64_t NowMicros() override { return samples() * 1'000'000 / kSampleRateHz; }
     void SleepUntil(int64_t deadlineMicros) override;
     TimeOfDay LocalTime() override { return {}; }
     void WriteStdout(std::string_view bytes) override { stdout_ += bytes; }
@@ -52,9 +52,9 @@ public:
     void SpeakerOn(uint16_t divisor) override { audio_.SpeakerOn(divisor); }
     void SpeakerOff() override { audio_.SpeakerOff(); }
     void StartPeriodicTick(std::function<void()> tick) override {
-        audio_.StartTick(std::move(tick));
+        audio_.StartTimerTick(std::move(tick));
     }
-    void StopPeriodicTick() override { audio_.StopTick(); }
+    void StopPeriodicTick() override { audio_.StopTimerTick(); }
 
 private:
     SpeakerAudio audio_;

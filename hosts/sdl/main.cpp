@@ -1,10 +1,14 @@
-// Brakmor for players: opens the game window on the SDL host, builds the machine on it and runs
+// Brakmor to play: opens the game window on the SDL host, builds the machine on it and runs
 // the program; its exit status is the program's. --help prints the options and the controls
 // and ends with 0. Options record a game or play one back; a recording that cannot be read or
 // written is reported before the window opens, and so is a pace it cannot use; both end with 2.
-// Every other argument is ignored. The window opens as the player's settings file says, and
+// Every other argument is ignored. The window opens as the user's settings file says, and
 // every finished game is kept in the recordings of the best games when it makes their table
 // (session.h); --scores prints that table, --replay-best N plays one of its games.
+
+// SDL's own entry point where the system has one (SDL2main on Windows): main is renamed
+// SDL_main there and gets the command line in UTF-8.
+#include <SDL_main.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -124,16 +128,16 @@ std::optional<int> ReadOptions(int argc, char** argv, WindowOptions& options) {
     app.add_flag("--state", options.printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
                  "with its replay");
-    int64_t ticksPerSecond = brakmor::kTicksPerSecond;
+    int64_t ticksPerSecond = brakmor::kGameTicksPerSecond;
     app.add_option("--ticks-per-second", ticksPerSecond,
-                   "The game's pace, " + std::to_string(brakmor::kMinTicksPerSecond) + " to " +
-                       std::to_string(brakmor::kMaxTicksPerSecond) +
-                       " ticks a second; twice the display's refresh rate (120 on a 60 Hz "
+                   "The game's pace, " + std::to_string(brakmor::kMinGameTicksPerSecond) + " to " +
+                       std::to_string(brakmor::kMaxGameTicksPerSecond) +
+                       " game ticks a second; twice the display's refresh rate (120 on a 60 Hz "
                        "screen) moves everything evenly, and the whole game, clock included, "
                        "runs faster or slower with it")
         ->capture_default_str()
-        ->check(
-            brakmor::WholeNumberOption(brakmor::kMinTicksPerSecond, brakmor::kMaxTicksPerSecond))
+        ->check(brakmor::WholeNumberOption(brakmor::kMinGameTicksPerSecond,
+                                           brakmor::kMaxGameTicksPerSecond))
         ->type_name("N");
     app.add_option("--volume", options.volume,
                    "The speaker's volume for this run, 0 to 100 per cent")
@@ -170,38 +174,20 @@ std::optional<int> ReadOptions(int argc, char** argv, WindowOptions& options) {
     return std::nullopt;
 }
 
-// Why the window could not open, and what the display variables say of it.
-void SayWhyNoWindow(const brakmor::SdlHostError& error) {
-    std::fprintf(stderr, "brakmor: %s\n", error.what());
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        std::fprintf(stderr,
-                     "brakmor: the game needs a graphical display, and neither DISPLAY nor "
-                     "WAYLAND_DISPLAY is set\n");
-    } else {
-        std::fprintf(stderr,
-                     "brakmor: the game needs a graphical display; is %s=%s running "
-                     "and open to this user?\n",
-                     x11 != nullptr && *x11 != '\0' ? "DISPLAY" : "WAYLAND_DISPLAY",
-                     x11 != nullptr && *x11 != '\0' ? x11 : wayland);
-    }
-}
-
-// The game in the open window: the player's changes saved as they come, the place among the
+// The game in the open window: the user's changes saved as they come, the place among the
 // best games on the result screen, an error report shown where no terminal shows it. Returns
 // the status to end with.
 int PlayInWindow(brakmor::SdlHost& host, brakmor::RunSession& session,
-                 brakmor::SettingsStore& settingsStore, const brakmor::PlayerSettings& runSettings,
+                 brakmor::SettingsStore& settingsStore, const brakmor::UserSettings& runSettings,
                  bool printState) {
-    // What the player changes is saved at once; what an option chose for the run is not.
+    // What the user changes is saved at once; what an option chose for the run is not.
     const auto hostSettings = [&] {
-        brakmor::PlayerSettings now = runSettings;
+        brakmor::UserSettings now = runSettings;
         host.SaveCurrent(now);
         return now;
     };
     settingsStore.Opened(hostSettings(), host.placedAsSaved());
-    host.onPlayerChange = [&] { settingsStore.Save(hostSettings()); };
+    host.onSettingsChange = [&] { settingsStore.Save(hostSettings()); };
     // The machine is large and lives on the heap; it goes before the host it runs on.
     auto machine = std::make_unique<brakmor::Machine>(host);
     host.onGraphicsClosed = [&] {
@@ -213,7 +199,7 @@ int PlayInWindow(brakmor::SdlHost& host, brakmor::RunSession& session,
     const int status = brakmor::RunBrakmor(*machine, session.options());
     host.onGraphicsClosed = nullptr;  // the machine goes with this function
     settingsStore.Save(hostSettings());
-    host.onPlayerChange = nullptr;
+    host.onSettingsChange = nullptr;
     if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
                        brakmor::FlushStandardOutput())) {
         std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
@@ -249,24 +235,28 @@ int main(int argc, char** argv) {
     }
     brakmor::RunSession session("brakmor");
     if ((options.replayBest && !session.ReplayBest(bestGames, *options.replayBest)) ||
-        (!options.replayPath.empty() && !session.Replay(options.replayPath)) ||
-        (!options.recordPath.empty() && !session.Record(options.recordPath)) ||
+        (!options.replayPath.empty() &&
+         !session.Replay(brakmor::PathFromUtf8(options.replayPath))) ||
+        (!options.recordPath.empty() &&
+         !session.Record(brakmor::PathFromUtf8(options.recordPath))) ||
         !session.KeepAmongBest(bestGames)) {
         return brakmor::kRunRefused;
     }
     session.SetSeed(options.seed);
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
-    brakmor::PlayerSettings runSettings = settingsStore.saved();
+    brakmor::UserSettings runSettings = settingsStore.saved();
     runSettings.volume = options.volume.value_or(runSettings.volume);
     runSettings.muted = runSettings.muted || options.mute;
     session.SetPace(options.ticksPerSecond, runSettings.ticksPerSecond);
+    // Every path given has been read or made absolute by now.
+    brakmor::EnterDataFolder();
 
     std::unique_ptr<brakmor::SdlHost> host;
     try {
         host = std::make_unique<brakmor::SdlHost>(runSettings);
     } catch (const brakmor::SdlHostError& error) {
-        SayWhyNoWindow(error);
+        std::fprintf(stderr, "brakmor: %s\n%s", error.what(), brakmor::DisplayAdvice().c_str());
         return 1;
     }
     try {

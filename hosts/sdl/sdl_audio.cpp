@@ -2,43 +2,16 @@
 #include "hosts/sdl/sdl_audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/sdl/sdl_process.h"
+
 namespace brakmor {
 namespace {
-
-// Sends standard error to /dev/null while it lives (the process has no other threads then).
-class StandardErrorMuted {
-public:
-    StandardErrorMuted() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) {
-            ::close(null);
-        }
-    }
-    ~StandardErrorMuted() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    StandardErrorMuted(const StandardErrorMuted&) = delete;
-    StandardErrorMuted& operator=(const StandardErrorMuted&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int length) {
     // Built in a local buffer and copied: SDL's stream is bytes, and its alignment is SDL's.
@@ -71,7 +44,7 @@ SdlAudio::SdlAudio(SoundLevel level) : gain_(GainOf(level)) {
         return;
     }
     SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRate;
+    wanted.freq = kSampleRateHz;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 1;
     wanted.samples = 512;
@@ -89,22 +62,23 @@ SdlAudio::SdlAudio(SoundLevel level) : gain_(GainOf(level)) {
     SDL_PauseAudioDevice(device_, 0);
 }
 
-std::chrono::nanoseconds UntilNextTickAfterLoss(int64_t samplesSinceTick,
-                                                std::chrono::nanoseconds sinceRender) {
+std::chrono::nanoseconds UntilNextTimerTickAfterLoss(int64_t samplesSinceTimerTick,
+                                                     std::chrono::nanoseconds sinceRender) {
     // A period is 65536 / kPcTimerHz seconds: in units of 1 / kPcTimerHz of a sample it is a
     // whole number, so that the phase within it is exact.
-    constexpr int64_t kPeriodUnits = 65536LL * kSampleRate;
-    const int64_t phaseUnits = std::max<int64_t>(samplesSinceTick, 0) * kPcTimerHz % kPeriodUnits;
-    const int64_t phaseNanos = phaseUnits * 1'000'000'000 / (int64_t{kPcTimerHz} * kSampleRate);
+    constexpr int64_t kPeriodUnits = 65536LL * kSampleRateHz;
+    const int64_t phaseUnits =
+        std::max<int64_t>(samplesSinceTimerTick, 0) * kPcTimerHz % kPeriodUnits;
+    const int64_t phaseNanos = phaseUnits * 1'000'000'000 / (int64_t{kPcTimerHz} * kSampleRateHz);
     const int64_t sinceTick =
         phaseNanos + std::max<int64_t>(sinceRender.count(), 0) % kPcTimerTickNanos;
     return std::chrono::nanoseconds(kPcTimerTickNanos - sinceTick % kPcTimerTickNanos);
 }
 
-void SdlAudio::StartTick(std::function<void()> tick) {
+void SdlAudio::StartTimerTick(std::function<void()> tick) {
     // Where each tick ran on the sample clock, for a hand-over to a timer.
-    speaker_.StartTick([this, tick = std::move(tick)] {
-        lastTickSample_ = speaker_.position();
+    speaker_.StartTimerTick([this, tick = std::move(tick)] {
+        lastTimerTickSample_ = speaker_.position();
         tick();
     });
 }
@@ -116,11 +90,11 @@ std::chrono::nanoseconds SdlAudio::CloseLostDevice() {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
-    if (lastTickSample_ < 0) {
+    if (lastTimerTickSample_ < 0) {
         return std::chrono::nanoseconds(kPcTimerTickNanos);
     }
-    return UntilNextTickAfterLoss(speaker_.position() - lastTickSample_,
-                                  std::chrono::steady_clock::now() - renderedAt_);
+    return UntilNextTimerTickAfterLoss(speaker_.position() - lastTimerTickSample_,
+                                       std::chrono::steady_clock::now() - renderedAt_);
 }
 
 void SdlAudio::Hold(bool held) {

@@ -20,8 +20,8 @@ namespace brakmor {
 // tick the sample clock would have run next, given the samples rendered since its last tick
 // and the time since that render. Every tick of the grid is one period apart; one already
 // past is not made up for (the PC too loses ticks it could not take).
-std::chrono::nanoseconds UntilNextTickAfterLoss(int64_t samplesSinceTick,
-                                                std::chrono::nanoseconds sinceRender);
+std::chrono::nanoseconds UntilNextTimerTickAfterLoss(int64_t samplesSinceTimerTick,
+                                                     std::chrono::nanoseconds sinceRender);
 
 class SdlAudio {
 public:
@@ -36,17 +36,17 @@ public:
 
     void SpeakerOn(uint16_t divisor) { speaker_.SpeakerOn(divisor); }
     void SpeakerOff() { speaker_.SpeakerOff(); }
-    void StartTick(std::function<void()> tick);
-    void StopTick() { speaker_.StopTick(); }
+    void StartTimerTick(std::function<void()> tick);
+    void StopTimerTick() { speaker_.StopTimerTick(); }
     // The device has gone away (SDL_AUDIODEVICEREMOVED): closes it, after which the speaker is
     // silent and HasDevice() false. Returns how long from now the next tick is due on the
-    // clock it kept (UntilNextTickAfterLoss). Call with the tick stopped.
+    // clock it kept (UntilNextTimerTickAfterLoss). Call with the tick stopped.
     std::chrono::nanoseconds CloseLostDevice();
     // While held (the machine paused) the device plays silence and its sample clock, with the
     // tick and the note it plays, stands still; on release both go on where they stood.
     void Hold(bool held);
 
-    // The player's volume and mute: the gain follows over a few milliseconds, so a change does
+    // The user's volume and mute: the gain follows over a few milliseconds, so a change does
     // not click; the speaker itself, and the tick, go on as ever.
     void SetLevel(SoundLevel level) { gain_.SetTarget(GainOf(level)); }
 
@@ -65,7 +65,7 @@ private:
     GainRamp gain_;
     uint32_t device_ = 0;
     // Audio thread only, read once the device is closed (which ends that thread).
-    int64_t lastTickSample_ = -1;
+    int64_t lastTimerTickSample_ = -1;
     std::chrono::steady_clock::time_point renderedAt_{};
 };
 

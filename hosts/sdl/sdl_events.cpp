@@ -152,7 +152,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                 QueueBreak();
                 closeTimestamp_ = std::max<uint32_t>(event.window.timestamp, 1);
             }
-            // Looking away pauses; only the player resumes, coming back is not enough. (A
+            // Looking away pauses; only the user resumes, coming back is not enough. (A
             // window SDL has replaced meanwhile no longer counts.)
             if ((event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                  event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&

@@ -53,7 +53,7 @@ public:
     // In play the arrows, Space and upper-case a/d/w type the game's own keys
     // (hosts/user/play_keys.h); on by default.
     void SetExtraKeys(bool on) { extraKeys_ = on; }
-    // The host's own keys: the sound controls, and a note that the player changed what the
+    // The host's own keys: the sound controls, and a note that the user changed what the
     // settings keep (the sound, fullscreen).
     std::function<void(SoundKey)> onSoundKey;
     std::function<void()> onFullscreenToggled;

@@ -1,4 +1,4 @@
-// The SDL2 host: the rooms joined for the player's build.
+// The SDL2 host: its parts joined for the desktop build; see sdl_host.h.
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -8,7 +8,7 @@
 
 namespace brakmor {
 
-SdlHost::SdlHost(const PlayerSettings& start)
+SdlHost::SdlHost(const UserSettings& start)
     : video_{clock_, start}, sound_{start.volume, start.muted} {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brakmor");
     // Sound comes up separately: without it the game goes on silently.
@@ -16,8 +16,8 @@ SdlHost::SdlHost(const PlayerSettings& start)
     events_.SetExtraKeys(start.extraKeys);
     events_.onSoundKey = [this](SoundKey key) { HandleSoundKey(key); };
     events_.onFullscreenToggled = [this] {
-        if (onPlayerChange) {
-            onPlayerChange();
+        if (onSettingsChange) {
+            onSettingsChange();
         }
     };
 }
@@ -26,12 +26,12 @@ void SdlHost::HandleSoundKey(SoundKey key) {
     sound_ = ApplySoundKey(sound_, key);
     audio_->SetLevel(sound_);
     video_.ShowNote(RenderNote(SoundNote(sound_), NotePlace::Top));
-    if (onPlayerChange) {
-        onPlayerChange();
+    if (onSettingsChange) {
+        onSettingsChange();
     }
 }
 
-void SdlHost::SaveCurrent(PlayerSettings& settings) const {
+void SdlHost::SaveCurrent(UserSettings& settings) const {
     video_.SaveWindow(settings);
     settings.volume = sound_.volume;
     settings.muted = sound_.muted;
@@ -78,7 +78,7 @@ void SdlHost::WatchScreenMode() {
 void SdlHost::PumpInput(InputSink& sink) {
     WatchScreenMode();
     events_.PumpInput(sink);
-    KeepTickOffLostDevice();
+    KeepTimerTickOffLostDevice();
     if (pause_.wanted()) {
         HoldWhilePaused();
         events_.PumpInput(sink);
@@ -91,7 +91,7 @@ void SdlHost::WaitForInput(int64_t timeoutMicros) {
     }
     WatchScreenMode();
     events_.WaitForInput(timeoutMicros);
-    KeepTickOffLostDevice();
+    KeepTimerTickOffLostDevice();
     HoldWhilePaused();
 }
 
@@ -103,7 +103,7 @@ void SdlHost::SleepUntil(int64_t deadlineMicros) {
     // The deadline is on the game's clock: after a pause it lies that much later.
     while (!pause_.ending()) {
         events_.SleepUntil(pause_.HostMicros(deadlineMicros));
-        KeepTickOffLostDevice();
+        KeepTimerTickOffLostDevice();
         if (!pause_.wanted()) {
             return;
         }
@@ -117,7 +117,7 @@ void SdlHost::HoldWhilePaused() {
 }
 
 void SdlHost::Freeze() {
-    tick_.Hold();
+    timerTick_.Hold();
     audio_->Hold(true);
     video_.SetPaused(true);
 }
@@ -125,7 +125,7 @@ void SdlHost::Freeze() {
 void SdlHost::Thaw() {
     video_.SetPaused(false);
     audio_->Hold(false);
-    tick_.Release();
+    timerTick_.Release();
     events_.ResyncGamepad();
 }
 
@@ -173,31 +173,31 @@ void SdlHost::SpeakerOff() {
 // samples; without one the timer thread keeps the tick at absolute deadlines.
 void SdlHost::StartPeriodicTick(std::function<void()> tick) {
     if (audio_->HasDevice()) {
-        tickOnDevice_ = tick;  // kept for the timer, should the device go away
-        audio_->StartTick(std::move(tick));
+        timerTickOnDevice_ = tick;  // kept for the timer, should the device go away
+        audio_->StartTimerTick(std::move(tick));
     } else {
-        tick_.Start(std::move(tick));
+        timerTick_.Start(std::move(tick));
     }
 }
 
 void SdlHost::StopPeriodicTick() {
-    audio_->StopTick();
-    tickOnDevice_ = nullptr;
-    tick_.Stop();
+    audio_->StopTimerTick();
+    timerTickOnDevice_ = nullptr;
+    timerTick_.Stop();
 }
 
 // A device unplugged in play takes its sample clock with it: the timer thread goes on with the
 // tick where the device left it, and the game goes on silently.
-void SdlHost::KeepTickOffLostDevice() {
+void SdlHost::KeepTimerTickOffLostDevice() {
     const uint32_t removed = events_.TakeRemovedAudioDevice();
     if (removed == 0 || removed != audio_->device()) {
         return;
     }
-    audio_->StopTick();
+    audio_->StopTimerTick();
     const std::chrono::nanoseconds untilNext = audio_->CloseLostDevice();
-    if (tickOnDevice_) {
-        tick_.Start(std::move(tickOnDevice_), untilNext);
-        tickOnDevice_ = nullptr;
+    if (timerTickOnDevice_) {
+        timerTick_.Start(std::move(timerTickOnDevice_), untilNext);
+        timerTickOnDevice_ = nullptr;
     }
 }
 

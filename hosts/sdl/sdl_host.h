@@ -1,21 +1,21 @@
-// The SDL2 host: the machine the player sees and hears. It joins the rooms of the host: the
-// window (sdl_video), the events, keys and waits (sdl_events, sdl_keyboard), the process's output
-// and signals (sdl_process), the PC speaker on the sound device (sdl_audio) and the 18.2 Hz timer
-// tick (runtime/periodic_tick). The game core knows it only through Host, and SDL's own headers
-// stay out of this one.
+// The SDL2 host: the machine the user sees and hears. It joins the host's parts, each in files
+// of its own: the window (sdl_video), the events, keys and waits (sdl_events, sdl_keyboard), the
+// process's output and signals (sdl_process), the PC speaker on the sound device (sdl_audio) and
+// the 18.2 Hz timer tick (runtime/periodic_tick). The game core knows it only through Host, and
+// SDL's own headers stay out of this one.
 //
 // Threads:
 //  - The game thread makes every call except those named below, and alone touches the video,
 //    the events and the saved signal handlers.
-//  - The tick runs in `audio_`'s device callback, or on `tick_`'s thread without a device, or
-//    once the device has gone away in play: the seam in music/music_player.h.
+//  - The timer tick runs in `audio_`'s device callback, or on `timerTick_`'s thread without a
+//    device or once the device has gone away in play: the seam in music/music_player.h.
 //  - The signal handlers (any thread) only set a lock-free atomic flag that PumpInput and
 //    WaitForInput turn into a break, and write a byte to a pipe whose reader thread wakes the
 //    wait on the window system's events (sdl_process).
 //
 // A pause (hosts/support/host_pause.h, told by SdlEvents) holds the game thread inside the host's
-// next call, holds the tick and the sound, and stops the clock the game reads; a break ends the
-// hold at once and the machine stays held while the program ends.
+// next call, holds the timer tick and the sound, and stops the clock the game reads; a break ends
+// the hold at once and the machine stays held while the program ends.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,8 @@ namespace brakmor {
 
 class SdlHost final : public Host, private PauseHold {
 public:
-    // The window, the sound and the keys start as the player left them (`start`).
-    explicit SdlHost(const PlayerSettings& start = {});
+    // The window, the sound and the keys start as the user left them (`start`).
+    explicit SdlHost(const UserSettings& start = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -65,14 +65,14 @@ public:
     void StartPeriodicTick(std::function<void()> tick) override;
     void StopPeriodicTick() override;
 
-    // What the player changes with the host's own keys (F9, F10, F11, Alt+Enter), after the
+    // What the user changes with the host's own keys (F9, F10, F11, Alt+Enter), after the
     // change; game thread.
-    std::function<void()> onPlayerChange;
+    std::function<void()> onSettingsChange;
     // The game's graphics screen has closed: the game came to its end (a game broken off
     // never closes it). Game thread, once.
     std::function<void()> onGraphicsClosed;
-    // The settings as the player has them now: the window, fullscreen and the sound.
-    void SaveCurrent(PlayerSettings& settings) const;
+    // The settings as the user has them now: the window, fullscreen and the sound.
+    void SaveCurrent(UserSettings& settings) const;
     // The window opened where the settings said; false when it had to go elsewhere.
     bool placedAsSaved() const { return video_.placedAsSaved(); }
     // The line that stays on the result screen, below the game's own (code page 437).
@@ -89,7 +89,7 @@ private:
     void HandleSoundKey(SoundKey key);
     void WatchScreenMode();
     void KeepReport(std::string_view bytes);
-    void KeepTickOffLostDevice();
+    void KeepTimerTickOffLostDevice();
     // PauseHold: on the monotonic clock, waiting on the window system's events.
     int64_t HostMicros() override { return clock_.NowMicros(); }
     void Freeze() override;
@@ -103,8 +103,8 @@ private:
     BreakSignals breakSignals_{&SdlEvents::WakeWaits};
 
     std::unique_ptr<SdlAudio> audio_;
-    PeriodicTick tick_;
-    std::function<void()> tickOnDevice_;  // the tick while the sound device clocks it
+    PeriodicTick timerTick_;
+    std::function<void()> timerTickOnDevice_;  // while the sound device clocks it
     HostPause& pause_ = events_.pause();
     SoundLevel sound_;
     std::string reportWritten_;

@@ -9,7 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace brakmor {
 namespace {
@@ -79,9 +83,19 @@ void WriteAll(int fd, std::string_view bytes) {
     pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
 }
 
+struct BreakSignals::System {
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, kSignals.size()> saved{};
+    int pipe[2] = {-1, -1};  // read end, write end
+    std::thread waker;
+};
+
+BreakSignals::BreakSignals(std::function<void()> wake)
+    : wake_(std::move(wake)), system_(std::make_unique<System>()) {}
+
 BreakSignals::~BreakSignals() {
     Restore();
-    for (int& fd : pipe_) {
+    for (int& fd : system_->pipe) {
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
@@ -93,15 +107,15 @@ void BreakSignals::Install() {
     if (installed_) {
         return;  // a second install must not save our own handler as the one to restore
     }
-    if (pipe_[0] < 0 && ::pipe2(pipe_, O_CLOEXEC) == 0) {
+    if (system_->pipe[0] < 0 && ::pipe2(system_->pipe, O_CLOEXEC) == 0) {
         // The handler must never block on a full pipe.
-        ::fcntl(pipe_[1], F_SETFL, ::fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
+        ::fcntl(system_->pipe[1], F_SETFL, ::fcntl(system_->pipe[1], F_GETFL) | O_NONBLOCK);
     }
-    if (pipe_[0] >= 0 && wake_) {
-        waker_ = std::thread([this] {
+    if (system_->pipe[0] >= 0 && wake_) {
+        system_->waker = std::thread([this] {
             for (;;) {
                 char byte = 0;
-                const ssize_t got = ::read(pipe_[0], &byte, 1);
+                const ssize_t got = ::read(system_->pipe[0], &byte, 1);
                 if (got < 0 && errno == EINTR) {
                     continue;
                 }
@@ -111,7 +125,7 @@ void BreakSignals::Install() {
                 wake_();
             }
         });
-        wakeFd.store(pipe_[1], std::memory_order_relaxed);
+        wakeFd.store(system_->pipe[1], std::memory_order_relaxed);
     }
     // A break left untaken by an earlier install (another host of this process) is not ours.
     breakSignalled.store(false, std::memory_order_relaxed);
@@ -119,8 +133,8 @@ void BreakSignals::Install() {
     action.sa_handler = OnBreakSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        sigaction(kSignals[i], &action, &saved_[i]);
+    for (size_t i = 0; i < System::kSignals.size(); ++i) {
+        sigaction(System::kSignals[i], &action, &system_->saved[i]);
     }
     installed_ = true;
 }
@@ -129,20 +143,20 @@ void BreakSignals::Restore() {
     if (!installed_) {
         return;
     }
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        sigaction(kSignals[i], &saved_[i], nullptr);
+    for (size_t i = 0; i < System::kSignals.size(); ++i) {
+        sigaction(System::kSignals[i], &system_->saved[i], nullptr);
     }
     installed_ = false;
     wakeFd.store(-1, std::memory_order_relaxed);
-    if (waker_.joinable()) {
+    if (system_->waker.joinable()) {
         // The stop byte queues behind any signal bytes still unread; a full pipe cannot hold
         // it, so the write waits for the waker to make room.
-        const int flags = ::fcntl(pipe_[1], F_GETFL);
-        ::fcntl(pipe_[1], F_SETFL, flags & ~O_NONBLOCK);
-        while (::write(pipe_[1], &kStopByte, 1) < 0 && errno == EINTR) {
+        const int flags = ::fcntl(system_->pipe[1], F_GETFL);
+        ::fcntl(system_->pipe[1], F_SETFL, flags & ~O_NONBLOCK);
+        while (::write(system_->pipe[1], &kStopByte, 1) < 0 && errno == EINTR) {
         }
-        ::fcntl(pipe_[1], F_SETFL, flags);
-        waker_.join();
+        ::fcntl(system_->pipe[1], F_SETFL, flags);
+        system_->waker.join();
     }
 }
 
@@ -152,6 +166,40 @@ bool BreakSignals::Signalled() {
 
 bool BreakSignals::TakeSignalled() {
     return breakSignalled.exchange(false, std::memory_order_relaxed);
+}
+
+StandardErrorMuted::StandardErrorMuted() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+    }
+    if (null >= 0) {
+        ::close(null);
+    }
+}
+
+StandardErrorMuted::~StandardErrorMuted() {
+    if (saved_ >= 0) {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+}
+
+void EnterDataFolder() {}
+
+std::string DisplayAdvice() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 != nullptr && *x11 != '\0';
+    if (!hasX11 && (wayland == nullptr || *wayland == '\0')) {
+        return "brakmor: the game needs a graphical display, and neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set\n";
+    }
+    return std::string("brakmor: the game needs a graphical display; is ") +
+           (hasX11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") + (hasX11 ? x11 : wayland) +
+           " running and open to this user?\n";
 }
 
 }  // namespace brakmor

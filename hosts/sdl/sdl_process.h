@@ -1,13 +1,12 @@
 // What the SDL host does for the process as a whole: its output channels and the signals that
-// become breaks. Nothing here touches SDL.
+// become breaks. Nothing here touches SDL. sdl_process.cpp is the POSIX side, and
+// sdl_process_windows.cpp the Windows one.
 #pragma once
 
-#include <signal.h>
-
-#include <array>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
-#include <thread>
 
 #include "runtime/host.h"
 
@@ -17,13 +16,14 @@ namespace brakmor {
 // output drops them (the game's output is not the game's concern once nobody reads it).
 void WriteAll(int fd, std::string_view bytes);
 
-// SIGINT, SIGTERM and SIGHUP as breaks. The handlers only set a lock-free flag, which the game
-// thread takes with TakeSignalled, and write a byte into a pipe; while the handlers are
-// installed a thread of its own reads that pipe and runs `wake` once for each signal, so that a
-// wait on the window system's events ends at once. Any thread may receive the signals.
+// SIGINT, SIGTERM and SIGHUP as breaks (on Windows: Ctrl+C, Ctrl+Break and the console's
+// closing). The handlers only set a lock-free flag, which the game thread takes with
+// TakeSignalled, and write a byte into a pipe; while the handlers are installed a thread of its
+// own reads that pipe and runs `wake` once for each signal, so that a wait on the window system's
+// events ends at once. Any thread may receive the signals.
 class BreakSignals {
 public:
-    explicit BreakSignals(std::function<void()> wake) : wake_(std::move(wake)) {}
+    explicit BreakSignals(std::function<void()> wake);
     ~BreakSignals();
     BreakSignals(const BreakSignals&) = delete;
     BreakSignals& operator=(const BreakSignals&) = delete;
@@ -36,13 +36,33 @@ public:
     static bool TakeSignalled();
 
 private:
-    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    struct System;  // the system's part: the handlers saved, the pipe, its thread
 
     std::function<void()> wake_;
     bool installed_ = false;
-    std::array<struct sigaction, kSignals.size()> saved_{};
-    int pipe_[2] = {-1, -1};  // read end, write end
-    std::thread waker_;
+    std::unique_ptr<System> system_;
 };
+
+// Sends standard error nowhere while it lives, for calls that write their complaints there (the
+// process has no other threads then).
+class StandardErrorMuted {
+public:
+    StandardErrorMuted();
+    ~StandardErrorMuted();
+    StandardErrorMuted(const StandardErrorMuted&) = delete;
+    StandardErrorMuted& operator=(const StandardErrorMuted&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// The game reads its data files from the current folder. On POSIX the launcher has changed to
+// the data folder already and this does nothing; on Windows, where the program is started
+// without one, it changes to the program's own folder, beside which its data files are.
+void EnterDataFolder();
+
+// What to tell a player whose window could not be opened, line by line: on a system with a
+// display server, which one the program looked for (DISPLAY, WAYLAND_DISPLAY); else nothing.
+std::string DisplayAdvice();
 
 }  // namespace brakmor

@@ -155,7 +155,7 @@ PicturePlacement PlacePicture(int windowWidth, int windowHeight) {
 
 // --- The window -----------------------------------------------------------------------------
 
-SdlVideo::SdlVideo(const MonotonicClock& clock, const PlayerSettings& start) : clock_(clock) {
+SdlVideo::SdlVideo(const MonotonicClock& clock, const UserSettings& start) : clock_(clock) {
     // Our own handlers turn signals into breaks; a renderer must not wait for vsync; a window
     // surface must be plain memory, not an OpenGL texture that a software rasteriser draws.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -201,8 +201,8 @@ SdlVideo::SdlVideo(const MonotonicClock& clock, const PlayerSettings& start) : c
     SDL_SetWindowMaximumSize(window_, std::max(displays.w, kMinimumWidth),
                              std::max(displays.h, kMinimumHeight));
     NoteWindowed();
-    placedByPlayer_ = start.windowPosition.has_value();
-    sizedByPlayer_ = start.windowWidth.has_value();
+    placedByUser_ = start.windowPosition.has_value();
+    sizedByUser_ = start.windowWidth.has_value();
     if (start.fullscreen) {
         ToggleFullscreen();
     }
@@ -221,7 +221,7 @@ SdlVideo::~SdlVideo() {
     SDL_Quit();
 }
 
-void SdlVideo::OpenWindow(const PlayerSettings& start) {
+void SdlVideo::OpenWindow(const UserSettings& start) {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
     std::vector<ScreenArea> displays;
@@ -245,7 +245,7 @@ void SdlVideo::OpenWindow(const PlayerSettings& start) {
         width = std::clamp(fitWidth, kMinimumWidth, kDefaultWidth);
         height = width * kDisplayAspectHeight / kDisplayAspectWidth;
     }
-    // Where the player left it, unless that is off every screen now.
+    // Where the user left it, unless that is off every screen now.
     const WindowPlacement placement = PlaceWindow(start, displays, width, height);
     placedAsSaved_ = PlacedAsSaved(start, placement);
     width = std::max(placement.width, kMinimumWidth);
@@ -363,7 +363,7 @@ void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_MOVED:
             if (!fullscreen() && windowedPosition_ &&
                 (event.data1 != windowedPosition_->x || event.data2 != windowedPosition_->y)) {
-                placedByPlayer_ = true;
+                placedByUser_ = true;
             }
             NoteWindowed();
             UpdateRefreshRate();
@@ -414,7 +414,7 @@ void SdlVideo::NoteWindowed() {
     int height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     if (windowedWidth_ != 0 && (width != windowedWidth_ || height != windowedHeight_)) {
-        sizedByPlayer_ = true;
+        sizedByUser_ = true;
     }
     windowedWidth_ = width;
     windowedHeight_ = height;
@@ -423,16 +423,16 @@ void SdlVideo::NoteWindowed() {
     windowedPosition_ = at;
 }
 
-void SdlVideo::SaveWindow(PlayerSettings& settings) const {
-    // A window the player never sized fits the desktop it opens on next time.
-    if (sizedByPlayer_ && windowedWidth_ > 0 && windowedHeight_ > 0) {
+void SdlVideo::SaveWindow(UserSettings& settings) const {
+    // A window the user never sized fits the desktop it opens on next time.
+    if (sizedByUser_ && windowedWidth_ > 0 && windowedHeight_ > 0) {
         settings.windowWidth =
             std::clamp(windowedWidth_, kMinSettingsWindowWidth, kMaxSettingsWindowSide);
         settings.windowHeight =
             std::clamp(windowedHeight_, kMinSettingsWindowHeight, kMaxSettingsWindowSide);
     }
-    // A window the player never moved opens centred again.
-    if (placedByPlayer_ && windowedPosition_) {
+    // A window the user never moved opens centred again.
+    if (placedByUser_ && windowedPosition_) {
         settings.windowPosition = windowedPosition_;
     }
     const int display = SDL_GetWindowDisplayIndex(window_);

@@ -59,8 +59,8 @@ class SdlVideo {
 public:
     // Starts SDL's video and opens the window, or throws SdlHostError. SDL is shut down again
     // by the destructor, so everything else of SDL must be closed before it runs. The window
-    // opens as the player left it (`start`: size, place, display, fullscreen), on a screen.
-    explicit SdlVideo(const MonotonicClock& clock, const PlayerSettings& start = {});
+    // opens as the user left it (`start`: size, place, display, fullscreen), on a screen.
+    explicit SdlVideo(const MonotonicClock& clock, const UserSettings& start = {});
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
@@ -100,14 +100,14 @@ public:
     void KeepNote(NoteBox note);
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
-    void SaveWindow(PlayerSettings& settings) const;
+    void SaveWindow(UserSettings& settings) const;
     // The window opened where the settings it was made with say (window_place.h).
     bool placedAsSaved() const { return placedAsSaved_; }
-    // A message box over the window, until the player closes it; false if none could be shown.
+    // A message box over the window, until the user closes it; false if none could be shown.
     bool ShowMessage(const char* title, const std::string& text);
 
 private:
-    void OpenWindow(const PlayerSettings& start);
+    void OpenWindow(const UserSettings& start);
     void NoteWindowed();  // remembers the size and place while not fullscreen
     bool UseWindowSurface();
     bool UseRenderer(bool accelerated);
@@ -168,8 +168,8 @@ private:
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
     std::optional<WindowPosition> windowedPosition_;
-    bool placedByPlayer_ = false;  // the window was moved or placed from the settings
-    bool sizedByPlayer_ = false;   // the window was resized or sized from the settings
+    bool placedByUser_ = false;  // the window was moved or placed from the settings
+    bool sizedByUser_ = false;   // the window was resized or sized from the settings
     bool placedAsSaved_ = true;
 };
 

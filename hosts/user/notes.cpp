@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/font.h"
+#include "display/scaled_text.h"
 #include "runtime/video.h"
 
 namespace brakmor {
@@ -40,18 +41,7 @@ NoteBox RenderNote(std::string_view text, NotePlace place) {
     }
     const uint8_t ink = place == NotePlace::Result ? kGold : kInk;
     box.colours.assign(static_cast<size_t>(box.width * box.height), kBox);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const size_t glyph = static_cast<size_t>(static_cast<uint8_t>(text[i])) * kTextFontHeight;
-        for (int row = 0; row < kTextFontHeight * scale; ++row) {
-            const uint8_t bits = kTextFont[glyph + static_cast<size_t>(row / scale)];
-            for (int column = 0; column < kCell * scale; ++column) {
-                if ((bits & (0x80 >> (column / scale))) != 0) {
-                    const int x = padding + kCell + static_cast<int>(i) * kCell * scale + column;
-                    box.colours[static_cast<size_t>((padding + row) * box.width + x)] = ink;
-                }
-            }
-        }
-    }
+    DrawScaledText(box.colours, box.width, padding + kCell, padding, text, scale, ink);
     return box;
 }
 

@@ -1,4 +1,4 @@
-// The keys players expect, in play: the arrows steer and stop, Space fires, and A, D and W
+// The keys people expect in play: the arrows steer and stop, Space fires, and A, D and W
 // (Shift or Caps Lock) count as a, d and w. A host translates the codes a key would type before
 // they reach the game, as it does for a gamepad, so the game reads, and a recording keeps, only
 // its own five keys; on the text screens (the prompt, the mission text, the result) every key
@@ -17,7 +17,7 @@ struct KeyCodes {
 };
 
 // What a key that would type `typed` types instead. `inPlay`: the graphics screen is shown, so
-// the game's key step reads it; `extraKeys`: the player's setting.
+// the game's key step reads it; `extraKeys`: the user's setting.
 KeyCodes TranslatePlayKey(const KeyCodes& typed, bool inPlay, bool extraKeys);
 
 }  // namespace brakmor

@@ -47,14 +47,14 @@ std::string YesNoText(bool value) {
 struct SettingKind {
     std::string_view key;
     std::string_view comment;
-    std::function<std::optional<std::string>(std::string_view, PlayerSettings&)> read;
-    std::function<std::string(const PlayerSettings&)> write;
+    std::function<std::optional<std::string>(std::string_view, UserSettings&)> read;
+    std::function<std::string(const UserSettings&)> write;
 };
 
 SettingKind YesNoSetting(std::string_view key, std::string_view comment,
-                         bool PlayerSettings::*field) {
+                         bool UserSettings::*field) {
     return {key, comment,
-            [field](std::string_view value, PlayerSettings& s) -> std::optional<std::string> {
+            [field](std::string_view value, UserSettings& s) -> std::optional<std::string> {
                 const auto on = YesNo(value);
                 if (!on) {
                     return "yes or no";
@@ -62,13 +62,13 @@ SettingKind YesNoSetting(std::string_view key, std::string_view comment,
                 s.*field = *on;
                 return std::nullopt;
             },
-            [field](const PlayerSettings& s) { return YesNoText(s.*field); }};
+            [field](const UserSettings& s) { return YesNoText(s.*field); }};
 }
 
 SettingKind NumberSetting(std::string_view key, std::string_view comment, int low, int high,
-                          std::string_view expected, int PlayerSettings::*field) {
+                          std::string_view expected, int UserSettings::*field) {
     return {key, comment,
-            [=](std::string_view value, PlayerSettings& s) -> std::optional<std::string> {
+            [=](std::string_view value, UserSettings& s) -> std::optional<std::string> {
                 const auto number = ReadNumber<int>(value, low, high, {.sign = low < 0});
                 if (!number) {
                     return std::string(expected);
@@ -76,7 +76,7 @@ SettingKind NumberSetting(std::string_view key, std::string_view comment, int lo
                 s.*field = *number;
                 return std::nullopt;
             },
-            [field](const PlayerSettings& s) { return std::to_string(s.*field); }};
+            [field](const UserSettings& s) { return std::to_string(s.*field); }};
 }
 
 const std::vector<SettingKind>& Kinds() {
@@ -84,7 +84,7 @@ const std::vector<SettingKind>& Kinds() {
         {"window-size",
          "# The window's size in pixels, WIDTHxHEIGHT (320x240 to 16384x16384), or auto: fit the "
          "desktop",
-         [](std::string_view value, PlayerSettings& s) -> std::optional<std::string> {
+         [](std::string_view value, UserSettings& s) -> std::optional<std::string> {
              if (value == "auto") {
                  s.windowWidth.reset();
                  s.windowHeight.reset();
@@ -110,14 +110,14 @@ const std::vector<SettingKind>& Kinds() {
              s.windowHeight = height;
              return std::nullopt;
          },
-         [](const PlayerSettings& s) {
+         [](const UserSettings& s) {
              return s.windowWidth && s.windowHeight
                         ? std::to_string(*s.windowWidth) + "x" + std::to_string(*s.windowHeight)
                         : std::string("auto");
          }},
         {"window-position",
          "# Where the window's top left corner goes on the desktop, X,Y in pixels, or centred",
-         [](std::string_view value, PlayerSettings& s) -> std::optional<std::string> {
+         [](std::string_view value, UserSettings& s) -> std::optional<std::string> {
              if (value == "centred") {
                  s.windowPosition.reset();
                  return std::nullopt;
@@ -139,29 +139,28 @@ const std::vector<SettingKind>& Kinds() {
              s.windowPosition = WindowPosition{*x, *y};
              return std::nullopt;
          },
-         [](const PlayerSettings& s) {
+         [](const UserSettings& s) {
              return s.windowPosition ? std::to_string(s.windowPosition->x) + "," +
                                            std::to_string(s.windowPosition->y)
                                      : std::string("centred");
          }},
         NumberSetting("display", "# The display the window opens on: 0 is the first, up to 63", 0,
-                      kMaxSettingsDisplay, "a display number from 0 to 63",
-                      &PlayerSettings::display),
+                      kMaxSettingsDisplay, "a display number from 0 to 63", &UserSettings::display),
         YesNoSetting("fullscreen", "# Fullscreen (Alt+Enter switches): yes or no",
-                     &PlayerSettings::fullscreen),
+                     &UserSettings::fullscreen),
         NumberSetting("volume",
                       "# The speaker's volume in per cent (F9 quieter, F10 louder): 0 to 100", 0,
-                      kMaxVolume, "a whole number from 0 to 100", &PlayerSettings::volume),
+                      kMaxVolume, "a whole number from 0 to 100", &UserSettings::volume),
         YesNoSetting("mute", "# The speaker silenced (F11 switches): yes or no",
-                     &PlayerSettings::muted),
+                     &UserSettings::muted),
         NumberSetting("ticks-per-second",
                       "# The game's pace in ticks a second: 1 to 1000 (100 is the standard pace)",
-                      1, 1000, "a whole number from 1 to 1000", &PlayerSettings::ticksPerSecond),
+                      1, 1000, "a whole number from 1 to 1000", &UserSettings::ticksPerSecond),
         YesNoSetting(
             "extra-keys",
             "# In play the arrow keys steer and stop, Space fires and A, D, W count as a, d, w: "
             "yes or no",
-            &PlayerSettings::extraKeys),
+            &UserSettings::extraKeys),
     };
     return kinds;
 }
@@ -229,7 +228,7 @@ ParsedSettings ParseSettings(std::string_view text, std::string_view fileName) {
             continue;
         }
         // A bad value leaves the default: it must not half-change the setting.
-        PlayerSettings attempt = parsed.settings;
+        UserSettings attempt = parsed.settings;
         if (auto expected = kind->read(value, attempt)) {
             problem(line, "'" + std::string(value) + "' is no value for " + std::string(key) +
                               ": expected " + *expected + "; " + std::string(key) +
@@ -242,8 +241,8 @@ ParsedSettings ParseSettings(std::string_view text, std::string_view fileName) {
     return parsed;
 }
 
-std::string FormatSettings(const PlayerSettings& settings,
-                           const std::vector<std::string>& keptLines, size_t* leftOut) {
+std::string FormatSettings(const UserSettings& settings, const std::vector<std::string>& keptLines,
+                           size_t* leftOut) {
     std::string text;
     for (std::string_view line : kHeader) {
         text.append(line).append("\n");
@@ -266,7 +265,7 @@ std::string FormatSettings(const PlayerSettings& settings,
     return text;
 }
 
-std::vector<std::string_view> ChangedSettings(const PlayerSettings& a, const PlayerSettings& b) {
+std::vector<std::string_view> ChangedSettings(const UserSettings& a, const UserSettings& b) {
     std::vector<std::string_view> keys;
     for (const SettingKind& kind : Kinds()) {
         if (kind.write(a) != kind.write(b)) {
@@ -276,7 +275,7 @@ std::vector<std::string_view> ChangedSettings(const PlayerSettings& a, const Pla
     return keys;
 }
 
-void TakeSettings(PlayerSettings& into, const PlayerSettings& from,
+void TakeSettings(UserSettings& into, const UserSettings& from,
                   const std::vector<std::string_view>& keys) {
     for (const SettingKind& kind : Kinds()) {
         if (std::find(keys.begin(), keys.end(), kind.key) != keys.end()) {

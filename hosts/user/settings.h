@@ -1,9 +1,9 @@
-// The player's settings: what the window host keeps from one run to the next, in one small text
+// The user's settings: what the window host keeps from one run to the next, in one small text
 // file a person can read and edit. The text is parsed and written here, plainly, without any
 // file or window system; the file service (runtime/file_service.h) reads and replaces the file.
 //
 // The file is "key = value" lines. Each setting is written under a comment naming its values;
-// the player's own comment lines, and lines the reader could not use, are kept (the latter as
+// the user's own comment lines, and lines the reader could not use, are kept (the latter as
 // comments) whenever the file is written anew, so an edit is never lost by the game.
 #pragma once
 
@@ -29,7 +29,7 @@ struct WindowPosition {
     friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
 };
 
-struct PlayerSettings {
+struct UserSettings {
     // The window's inner size; nothing: a size that fits the desktop.
     std::optional<int> windowWidth;
     std::optional<int> windowHeight;
@@ -42,7 +42,7 @@ struct PlayerSettings {
     // Arrows, Space and upper-case a/d/w play like the game's own keys.
     bool extraKeys = true;
 
-    friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
+    friend bool operator==(const UserSettings&, const UserSettings&) = default;
 };
 
 // A line the reader could not use: "FILE:LINE: what was expected".
@@ -52,9 +52,9 @@ struct SettingsProblem {
 };
 
 struct ParsedSettings {
-    PlayerSettings settings;
+    UserSettings settings;
     std::vector<SettingsProblem> problems;
-    // Lines to carry over into a rewritten file: the player's comments and, as comments, the
+    // Lines to carry over into a rewritten file: the user's comments and, as comments, the
     // lines that could not be used.
     std::vector<std::string> keptLines;
 };
@@ -65,13 +65,13 @@ ParsedSettings ParseSettings(std::string_view text, std::string_view fileName);
 
 // The whole file for `settings`, with the kept lines at its end: at most kMaxSettingsBytes, so
 // kept lines that do not fit are left out, the last ones first, and counted in `leftOut`.
-std::string FormatSettings(const PlayerSettings& settings,
-                           const std::vector<std::string>& keptLines, size_t* leftOut = nullptr);
+std::string FormatSettings(const UserSettings& settings, const std::vector<std::string>& keptLines,
+                           size_t* leftOut = nullptr);
 
 // The keys ("volume", "window-size", ...) whose values differ between `a` and `b`.
-std::vector<std::string_view> ChangedSettings(const PlayerSettings& a, const PlayerSettings& b);
+std::vector<std::string_view> ChangedSettings(const UserSettings& a, const UserSettings& b);
 // `into`, with the values of `keys` taken from `from`.
-void TakeSettings(PlayerSettings& into, const PlayerSettings& from,
+void TakeSettings(UserSettings& into, const UserSettings& from,
                   const std::vector<std::string_view>& keys);
 // The keys of where the window opens: its size, its place and its display.
 inline constexpr std::string_view kWindowPlacementKeys[] = {"window-size", "window-position",

@@ -1,4 +1,4 @@
-// The player's sound controls: a volume from 0 to 100 % and a mute, what each key does to
+// The user's sound controls: a volume from 0 to 100 % and a mute, what each key does to
 // them, the note the window shows for a second, and the gain that follows them on the audio
 // thread without a click. Plain C++, for any host that plays the speaker's samples.
 //

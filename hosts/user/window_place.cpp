@@ -5,7 +5,7 @@
 
 namespace brakmor {
 
-WindowPlacement PlaceWindow(const PlayerSettings& settings, const std::vector<ScreenArea>& displays,
+WindowPlacement PlaceWindow(const UserSettings& settings, const std::vector<ScreenArea>& displays,
                             int fittedWidth, int fittedHeight) {
     WindowPlacement placement;
     placement.width = settings.windowWidth.value_or(fittedWidth);
@@ -40,7 +40,7 @@ WindowPlacement PlaceWindow(const PlayerSettings& settings, const std::vector<Sc
     return placement;
 }
 
-bool PlacedAsSaved(const PlayerSettings& settings, const WindowPlacement& placement) {
+bool PlacedAsSaved(const UserSettings& settings, const WindowPlacement& placement) {
     const bool sized =
         !settings.windowWidth || !settings.windowHeight ||
         (placement.width == *settings.windowWidth && placement.height == *settings.windowHeight);

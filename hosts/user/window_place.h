@@ -1,4 +1,4 @@
-// Where a window the player left somewhere opens again: on the display it was on, at its size
+// Where a window the user left somewhere opens again: on the display it was on, at its size
 // and place, unless that would put it off every screen (a display unplugged, a smaller desktop);
 // then centred on a display that is there, at most as large as that display.
 #pragma once
@@ -33,11 +33,11 @@ inline constexpr int kVisibleHeight = 50;
 
 // `displays`: the usable area of each display, by index; `fittedWidth` x `fittedHeight`: the
 // size the host would choose, used when the settings name none.
-WindowPlacement PlaceWindow(const PlayerSettings& settings, const std::vector<ScreenArea>& displays,
+WindowPlacement PlaceWindow(const UserSettings& settings, const std::vector<ScreenArea>& displays,
                             int fittedWidth, int fittedHeight);
 
 // Whether `placement` is where `settings` put the window: its display, its place and, when they
 // name one, its size. Otherwise the window opened elsewhere for want of room.
-bool PlacedAsSaved(const PlayerSettings& settings, const WindowPlacement& placement);
+bool PlacedAsSaved(const UserSettings& settings, const WindowPlacement& placement);
 
 }  // namespace brakmor

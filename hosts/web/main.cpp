@@ -9,7 +9,7 @@
 //                   (a script with a word that does not read is reported, and none typed)
 //   ticks=N         end the program after game tick N, the screen left as it is
 //   sound=1         keep the samples the speaker plays, for the page's tests to read
-// A player's page has none of them, and the program then runs as it does on the desktop.
+// A user's page has none of them, and the program then runs as it does on the desktop.
 // The page itself adds where the game is recorded (record=PATH, in the program's file system)
 // or the recording it replays (replay=PATH, named replay-name=NAME in the reader's messages).
 #include <emscripten.h>
@@ -96,7 +96,7 @@ std::unique_ptr<Machine> machine;
 
 // One run of the program, from start-up to its end on the page.
 void PlayOnce(const TestOptions& options) {
-    // The recording the page gave is read by the game's own reader under the name the player
+    // The recording the page gave is read by the game's own reader under the name the user
     // knows (the file's, or the link's), and refused as the desktop refuses it.
     RunSession session("brakmor");
     if (!options.replayPath.empty() && !session.Replay(options.replayPath, options.replayName)) {

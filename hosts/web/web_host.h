@@ -3,9 +3,9 @@
 // codes, time is performance.now(), the program's own output goes into the page under the
 // canvas, and the PC speaker plays through Web Audio. The key queue, the pause's rules and the
 // frame decisions are those of every host (hosts/support); this host translates the page's
-// events into them and their answers into the page's drawing, sound and waits. Its rooms:
+// events into them and their answers into the page's drawing, sound and waits. Its files:
 // web_screen.cpp, web_input.cpp (keys), web_pause.cpp, web_time.cpp (the clock and the waits),
-// web_speaker.cpp (the tick and the sound), web_exports.cpp (the page's calls into it), and
+// web_speaker.cpp (the timer tick and the sound), web_exports.cpp (the page's calls into it), and
 // web_page.h (its calls into the page).
 //
 // A page has one thread. The program's blocking waits (a key read, a delay, the paced loop)
@@ -71,7 +71,7 @@ public:
     // need not wake for the sound, and sleep until input or their deadline.
     void SetMusicIdleCheck(std::function<bool()> musicIdle) { musicIdle_ = std::move(musicIdle); }
 
-    // Keys as a script types them (the test page's keys by tick), behind any already waiting.
+    // Keys as a script types them (the test page's keys by game tick), behind any waiting.
     void TypeCodes(std::string_view codes);
     // Draws what the screen shows now, whether or not a frame is due: the last picture before
     // the program ends, or the one a test looks at.
@@ -116,8 +116,9 @@ private:
     void WaitARound() override;
     void Thaw() override;
 
-    // Waits until `deadlineMicros`, or until input arrives when `forInput`; the ticks that fall
-    // due meanwhile run on time, and a frame goes out if the page has drawn none for too long.
+    // Waits until `deadlineMicros`, or until input arrives when `forInput`; the timer ticks that
+    // fall due meanwhile run on time, and a frame goes out if the page has drawn none for too
+    // long.
     void Wait(int64_t deadlineMicros, bool forInput);
     void RenderSound();
     void HandOverSound();

@@ -8,7 +8,7 @@ namespace {
 
 // The sample of the page's clock that `nanos` falls in.
 int64_t SampleAt(int64_t nanos) {
-    return nanos * (kSampleRate / 1000) / 1'000'000;
+    return nanos * (kSampleRateHz / 1000) / 1'000'000;
 }
 
 }  // namespace
@@ -37,19 +37,19 @@ void WebSound::RenderUntil(int64_t nowNanos) {
     }
 }
 
-int64_t WebSound::NextTickNanos() const {
-    if (!audio_.TickRunning()) {
+int64_t WebSound::NextTimerTickNanos() const {
+    if (!audio_.TimerTickRunning()) {
         return -1;
     }
     // The first tick whose sample has not been rendered; it runs when that sample is.
     const int64_t position = audio_.position();
-    int64_t tick = position * kPcTimerHz / (int64_t{65536} * kSampleRate);
-    while (TickStartSample(tick) < position) {
+    int64_t tick = position * kPcTimerHz / (int64_t{65536} * kSampleRateHz);
+    while (TimerTickStartSample(tick) < position) {
         ++tick;
     }
     // RenderUntil renders sample s once SampleAt(now) > s + skipped_.
-    const int64_t sample = TickStartSample(tick) + skipped_ + 1;
-    constexpr int64_t kSamplesPerMilli = kSampleRate / 1000;
+    const int64_t sample = TimerTickStartSample(tick) + skipped_ + 1;
+    constexpr int64_t kSamplesPerMilli = kSampleRateHz / 1000;
     return (sample * 1'000'000 + kSamplesPerMilli - 1) / kSamplesPerMilli;
 }
 

@@ -8,17 +8,17 @@
 namespace brakmor {
 namespace {
 
-constexpr size_t kMaxKeptSound = 60 * kSampleRate;
+constexpr size_t kMaxKeptSound = 60 * kSampleRateHz;
 
 }  // namespace
 
 void WebHost::StartPeriodicTick(std::function<void()> tick) {
     RenderSound();  // the samples until now are the tick's past
-    sound_.StartTick(std::move(tick));
+    sound_.StartTimerTick(std::move(tick));
 }
 
 void WebHost::StopPeriodicTick() {
-    sound_.StopTick();
+    sound_.StopTimerTick();
 }
 
 void WebHost::RenderSound() {

@@ -57,14 +57,14 @@ void WebHost::Wait(int64_t deadlineMicros, bool forInput) {
         }
         HandOverSound();
         // While something sounds or is to sound, the wait wakes for the timer tick and hands
-        // the samples over in small slices; in silence the ticks that fall due meanwhile have
-        // nothing to do, and run when it wakes.
+        // the samples over in small slices; in silence the timer ticks that fall due meanwhile
+        // have nothing to do, and run when it wakes.
         int64_t wake = deadlineMicros;
         if (!SoundQuiet()) {
             wake = std::min(wake, now + kSoundSliceMicros);
-            const int64_t nextTick = sound_.NextTickNanos();
-            if (nextTick >= 0) {
-                wake = std::min(wake, (nextTick + 999) / 1000);
+            const int64_t nextTimerTick = sound_.NextTimerTickNanos();
+            if (nextTimerTick >= 0) {
+                wake = std::min(wake, (nextTimerTick + 999) / 1000);
             }
         }
         // The browser's timer counts whole milliseconds: rounded up, the wait wakes once, at

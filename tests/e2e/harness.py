@@ -1,4 +1,4 @@
-"""End-to-end harness: runs the real program in its own X server and drives it like a player.
+"""End-to-end harness: runs the real program in its own X server and drives it like a user.
 
 Each test class gets a private Xvfb (found through -displayfd, so parallel runs never share a
 display). A test starts the program there, types into its window with xdotool, takes
@@ -31,6 +31,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import program_texts  # noqa: E402  (the program's console texts, from its own header)
 
 # ---------------------------------------------------------------------------------------------
 # Constants of the machine being shown.
@@ -114,8 +117,8 @@ class XServer:
 
     def __init__(self, size=SCREEN_SIZE):
         self._log = tempfile.TemporaryFile()
-        # The player's settings and best games of the programs run here, never the user's.
-        self.player_files = tempfile.mkdtemp(prefix="brakmor-e2e-player-")
+        # The settings and best games of the programs run here, never the tester's own.
+        self.user_files = tempfile.mkdtemp(prefix="brakmor-e2e-user-")
         read_end, write_end = os.pipe()
         try:
             self._process = subprocess.Popen(
@@ -160,8 +163,8 @@ class XServer:
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
-        env["XDG_CONFIG_HOME"] = os.path.join(self.player_files, "config")
-        env["XDG_DATA_HOME"] = os.path.join(self.player_files, "data")
+        env["XDG_CONFIG_HOME"] = os.path.join(self.user_files, "config")
+        env["XDG_DATA_HOME"] = os.path.join(self.user_files, "data")
         if extra:
             env.update(extra)
         return env
@@ -189,7 +192,7 @@ class XServer:
                     self._process.kill()
                     self._process.wait()
             self._log.close()
-            shutil.rmtree(self.player_files, ignore_errors=True)
+            shutil.rmtree(self.user_files, ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -201,7 +204,7 @@ class XServer:
 # ---------------------------------------------------------------------------------------------
 # The one request no installed tool makes: a window manager's "close" (WM_DELETE_WINDOW).
 # `xdotool windowclose` destroys the window and `windowkill` cuts the client's connection;
-# neither is what a player does when closing the window.
+# neither is what a user does when closing the window.
 
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -728,7 +731,7 @@ class Program:
 
     def close_report(self):
         """Waits for the box that shows an error report when standard output is no terminal
-        (it is not one here) and closes it with Esc, as the player would."""
+        (it is not one here) and closes it with Esc, as the user would."""
         box = wait_until(self.report_box, TIMEOUT, 0.05, "the error report's message box")
         self._note(f"report box {box}: Escape")
         self.server.tool("xdotool", "windowfocus", "--sync", str(box), check=False)
@@ -863,7 +866,8 @@ def copy_run_folder(without=(), source=None):
 # ---------------------------------------------------------------------------------------------
 # What the program shows first: the question for the speed-up, on row 1, the cursor on row 2.
 
-PROMPT = "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart) "
+PROMPT = program_texts.PROMPT_LINE
+MISSION_FIRST_LINE = program_texts.MISSION_TEXT[0]
 
 
 def shows_prompt(shot):
@@ -916,7 +920,7 @@ class ProgramTestCase(unittest.TestCase):
         self._programs = []
         # Each test starts as a first start: no settings, no best games from the one before.
         for folder in ("config", "data"):
-            shutil.rmtree(os.path.join(self.server.player_files, folder), ignore_errors=True)
+            shutil.rmtree(os.path.join(self.server.user_files, folder), ignore_errors=True)
         if result is None:
             return super().run(result)
         failed_before = len(result.failures) + len(result.errors)
@@ -955,4 +959,8 @@ def main():
             _program_from_command_line = argument.split("=", 1)[1]
             del argv[at]
             break
-    unittest.main(argv=argv, verbosity=2)
+    outcome = unittest.main(argv=argv, verbosity=2, exit=False).result
+    # A skipped test never looked at the window: it fails the file as a failed one does.
+    if outcome.skipped:
+        print(f"{len(outcome.skipped)} tests skipped, which fails the run", file=sys.stderr)
+    sys.exit(0 if outcome.wasSuccessful() and not outcome.skipped else 1)

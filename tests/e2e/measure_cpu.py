@@ -17,7 +17,7 @@ import sys
 import time
 
 import harness
-from harness import PROMPT, GlyphBook, wait_for_prompt
+from harness import MISSION_FIRST_LINE, PROMPT, GlyphBook, wait_for_prompt
 
 _TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
@@ -86,7 +86,7 @@ class Meter:
 
 
 def mission_text_shown(book, shot):
-    return book.find(shot, "          Brakmor Ver 1.1", column=1)
+    return book.find(shot, MISSION_FIRST_LINE, column=1)
 
 
 def game_screen_shown(shot):

@@ -10,9 +10,9 @@ import sys
 import tempfile
 
 import harness
-from harness import BLACK, BLUE, WHITE, EGA_PALETTE, PROMPT, GlyphBook, wait_for_prompt
+from harness import (BLACK, BLUE, WHITE, EGA_PALETTE, MISSION_FIRST_LINE, PROMPT, GlyphBook,
+                     wait_for_prompt)
 
-MISSION_FIRST_LINE = "          Brakmor Ver 1.1"
 LANE_ROWS = range(299, 322)
 SUBMARINE_AREA = (300, 270, 395, 298)  # x0, y0, x1, y1 of where the submarine starts
 

@@ -14,12 +14,12 @@ import sys
 import tempfile
 
 import harness
-from harness import BLACK, BLUE, PICTURE_HEIGHT, PICTURE_WIDTH, PROMPT, GlyphBook, wait_for_prompt
+from harness import (BLACK, BLUE, MISSION_FIRST_LINE, PICTURE_HEIGHT, PICTURE_WIDTH, PROMPT,
+                     GlyphBook, wait_for_prompt)
 
 SAVED = re.compile(rb"brakmor: screenshot saved: (\S+) (\S+)\n")
 SAVED_NATIVE_ONLY = re.compile(rb"brakmor: screenshot saved: (\S+)\n")
 TOO_SMALL = b"brakmor: the window is too small to show the picture: only the screen's own is saved\n"
-MISSION_FIRST_LINE = "          Brakmor Ver 1.1"
 
 
 def read_png(path):

@@ -12,8 +12,7 @@ import harness
 class XErrorsTest(unittest.TestCase):
     def test_x_error_check(self):
         check = os.environ.get("BRAKMOR_X_ERRORS_CHECK")
-        if not check:
-            self.skipTest("BRAKMOR_X_ERRORS_CHECK is not set")
+        self.assertTrue(check, "BRAKMOR_X_ERRORS_CHECK names no program (ctest sets it)")
         # As for the program: the system's X libraries leave blocks behind at exit.
         extra = {"ASAN_OPTIONS": f"{os.environ.get('ASAN_OPTIONS', '')}:detect_leaks=0".lstrip(":")}
         with harness.XServer() as server:
@@ -25,4 +24,4 @@ class XErrorsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

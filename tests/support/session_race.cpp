@@ -42,7 +42,7 @@ int RaceBestGames(const std::filesystem::path& folder, int first, int step, int 
 int RaceSettings(const std::filesystem::path& file, const std::string& key,
                  const std::vector<std::string>& values) {
     SettingsStore store(file);
-    PlayerSettings now = store.saved();
+    UserSettings now = store.saved();
     store.Opened(now, true);
     for (const std::string& value : values) {
         // The value as the file would have it, read by the settings' own reader.

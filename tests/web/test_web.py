@@ -30,6 +30,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from browser import Browser, SiteServer, decode_png, find_chromium  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from program_texts import MISSION_TEXT, PROMPT_LINE  # noqa: E402
+
 _TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SITE = os.environ.get("BRAKMOR_SITE") or os.path.join(_TOP, "build", "web", "site")
 RUNNER = os.environ.get("BRAKMOR_RUNNER") or os.path.join(
@@ -38,7 +41,8 @@ NOTES = os.path.join(os.path.dirname(RUNNER), "brakmor-notes")
 ARTIFACTS = os.environ.get("BRAKMOR_WEB_ARTIFACTS") or os.path.join(
     _TOP, "build", "web", "test-artifacts")
 
-PROMPT = "Bitte Beschleuniger eingeben 0-11 ( 0 = Standart)"
+# The page's screen text leaves out the blank the prompt line ends in.
+PROMPT = PROMPT_LINE.rstrip(" ")
 
 # A short game of three hits (at ticks 70, 141 and 209: 700, 500 and 500 points), given up at
 # tick 420, a little over four seconds at 100 ticks a second.
@@ -96,20 +100,28 @@ def run_runner(*arguments: str) -> subprocess.CompletedProcess:
                           capture_output=True, timeout=60, check=False)
 
 
+def missing_for_the_page() -> str | None:
+    """What the page tests cannot run without, or None. A missing browser or build fails them:
+    skipped, they would let a gate pass that never looked at the page."""
+    if find_chromium() is None:
+        return "no Chromium installed (scripts/install-deps web installs it)"
+    if not os.path.exists(os.path.join(SITE, "brakmor.wasm")):
+        return "no web build in %s (cmake --workflow --preset web)" % SITE
+    return None
+
+
 class PageTest(unittest.TestCase):
     browser: Browser
     server: SiteServer
 
     @classmethod
     def setUpClass(cls):
-        chromium = find_chromium()
-        if chromium is None:
-            raise unittest.SkipTest("no Chromium installed (scripts/install-deps installs it)")
-        if not os.path.exists(os.path.join(SITE, "brakmor.wasm")):
-            raise unittest.SkipTest("no web build in %s (cmake --workflow --preset web)" % SITE)
+        missing = missing_for_the_page()
+        if missing is not None:
+            raise RuntimeError(missing)
         os.makedirs(ARTIFACTS, exist_ok=True)
         cls.server = SiteServer(SITE)
-        cls.browser = Browser(chromium)
+        cls.browser = Browser(find_chromium())
 
     @classmethod
     def tearDownClass(cls):
@@ -204,10 +216,7 @@ class TextScreens(PageTest):
 
         self.browser.type_text("0\r")
         lines = self.wait_for_screen("> Taste <").split("\n")
-        self.assertEqual(lines[0], "          Brakmor Ver 1.1")
-        self.assertEqual(lines[7], "      Öl Tanker     100 Punkte")
-        self.assertEqual(lines[9], "      Panzerjäger   500 Punkte")
-        self.assertEqual(lines[19], "                                   > Taste <")
+        self.assertEqual(lines[:len(MISSION_TEXT)], [line.rstrip(" ") for line in MISSION_TEXT])
         self.save_screenshot("mission.png")
 
         self.browser.type_text(" ")
@@ -1159,7 +1168,7 @@ def zlib_of_zeros(size: int) -> bytes:
 # A line of the desktop's best games' table: place, points, won or lost, accelerator, date and
 # time, recording.
 BEST_GAME_LINE = re.compile(
-    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) ((?:brakmor|game)-[0-9-]+\.rec)$")
+    r"^(\d+) (-?\d+) (won|lost) (-?\d+) (\d{4}-\d\d-\d\d \d\d:\d\d) ((?:game|brakmor)-[0-9-]+\.rec)$")
 
 
 class BestGames(PageTest):
@@ -1453,4 +1462,12 @@ class Desktop(PageTest):
             [False, "30"])
 
 if __name__ == "__main__":
-    unittest.main()
+    missing = missing_for_the_page()
+    if missing is not None:
+        sys.exit("test_web.py: the page tests cannot run: " + missing)
+    outcome = unittest.main(exit=False).result
+    # A skipped test did not look at the page: it fails the run as a failed one does.
+    if outcome.skipped:
+        print("test_web.py: %d tests skipped, which fails the run" % len(outcome.skipped),
+              file=sys.stderr)
+    sys.exit(0 if outcome.wasSuccessful() and not outcome.skipped else 1)

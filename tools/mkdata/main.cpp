@@ -5,10 +5,14 @@
 //   mkdata icon-pixels PICTURE.txt OUT.png SIZE
 //                                           the same tile under a SIZE x SIZE picture drawn
 //                                           for it, pixel for pixel
+//   mkdata ico OUT.ico ICON.png...          square PNG icons (up to 256 pixels) in one Windows
+//                                           icon file, as they are
 //   mkdata driver OUT.BGI                   the graphics driver file
 //   mkdata font OUT.cpp GRAPHICS TEXT       the two code-page-437 fonts as C++ arrays; GRAPHICS
 //                                           and TEXT are colon-separated lists of PSF console
 //                                           fonts (.psf or .psf.gz), searched in order per glyph
+//   mkdata cp437 OUT.cpp                    code page 437's table of Unicode characters (iconv's)
+//                                           as a C++ array, for a build without iconv
 //
 // Fails with a message and status 1 on any malformed input or a file it cannot read or write,
 // and with the usage and status 2 on a command line it does not know (a SIZE that is no whole
@@ -53,8 +57,10 @@ int Usage(const std::string& problem = {}) {
     std::cerr << "usage: mkdata image PICTURE.txt OUT.dat\n"
                  "       mkdata icon PICTURE.txt OUT.png SIZE\n"
                  "       mkdata icon-pixels PICTURE.txt OUT.png SIZE\n"
+                 "       mkdata ico OUT.ico ICON.png...\n"
                  "       mkdata driver OUT.BGI\n"
-                 "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n";
+                 "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n"
+                 "       mkdata cp437 OUT.cpp\n";
     return 2;
 }
 
@@ -77,10 +83,14 @@ int main(int argc, char** argv) {
                 WriteIcon(args[1], args[2], *size);
             else
                 WriteIconPixels(args[1], args[2], *size);
+        } else if (args.size() >= 3 && args[0] == "ico") {
+            WriteIconFile(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         } else if (args.size() == 2 && args[0] == "driver") {
             WriteDriver(args[1]);
         } else if (args.size() == 4 && args[0] == "font") {
             WriteFonts(args[1], args[2], args[3]);
+        } else if (args.size() == 2 && args[0] == "cp437") {
+            WriteCp437Table(args[1]);
         } else {
             return Usage();
         }

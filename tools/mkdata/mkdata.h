@@ -33,8 +33,10 @@ void WriteImage(const std::string& picturePath, const std::string& outPath);
 void WriteIcon(const std::string& picturePath, const std::string& outPath, int size);
 // The same tile with a picture of SIZE x SIZE drawn for it, pixel for pixel.
 void WriteIconPixels(const std::string& picturePath, const std::string& outPath, int size);
+void WriteIconFile(const std::string& outPath, const std::vector<std::string>& pngPaths);
 void WriteDriver(const std::string& outPath);
 void WriteFonts(const std::string& outPath, const std::string& graphicsFonts,
                 const std::string& textFonts);
+void WriteCp437Table(const std::string& outPath);
 
 }  // namespace brakmor::mkdata

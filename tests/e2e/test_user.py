@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""End-to-end tests of what the window keeps and offers the player around the game: the
+"""End-to-end tests of what the window keeps and offers the user around the game: the
 settings file across two starts, the volume and mute on the speaker's samples, the arrows and
 Space in play, an error report shown when nobody reads standard output, and the best games."""
 
@@ -33,11 +33,11 @@ OPENBOX_CONFIG = """<?xml version="1.0"?>
 
 
 def settings_path(server):
-    return os.path.join(server.player_files, "config", "brakmor", "settings.conf")
+    return os.path.join(server.user_files, "config", "brakmor", "settings.conf")
 
 
 def games_folder(server):
-    return os.path.join(server.player_files, "data", "brakmor", "games")
+    return os.path.join(server.user_files, "data", "brakmor", "games")
 
 
 def settings_lines(text):
@@ -158,7 +158,7 @@ class SettingsKeptTest(harness.ProgramTestCase):
             comment = text.splitlines()[text.splitlines().index(line) - 1]
             self.assertTrue(comment.startswith("# "), f"no comment above {key}")
 
-        # A line the player got wrong, and a volume for one run only.
+        # A line the user got wrong, and a volume for one run only.
         with open(path, "w") as file:
             file.write(text.replace("volume = 100\n", "volume = laut\n"))
         second = self.start_managed(args=["--volume", "30"])
