@@ -1,6 +1,7 @@
 // The paused picture; see pause_picture.h.
 #include "display/pause_picture.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "display/font.h"
@@ -14,6 +15,10 @@ constexpr int kGlyphScale = 3;  // the text font's 8x14 cells, three times as la
 constexpr int kBannerPadding = 12;
 constexpr uint32_t kBannerInk = 0xFFFFFFFFu;
 constexpr uint32_t kBannerBox = 0xFF000000u;
+constexpr int kLinesGap = 24;  // between the banner's text and the first line
+constexpr int kLineHeight = kTextFontHeight + 2;
+constexpr size_t kMaxLines = 8;
+constexpr size_t kMaxLineLength = 72;  // the sea at either side stays in sight
 
 // A third of the brightness: the picture stays recognisable but plainly not alive.
 uint32_t Dim(uint32_t pixel) {
@@ -25,21 +30,48 @@ uint32_t Dim(uint32_t pixel) {
 
 }  // namespace
 
-void DimForPause(std::span<uint32_t, kScreenWidth * kScreenHeight> picture) {
+void DimForPause(std::span<uint32_t, kScreenWidth * kScreenHeight> picture,
+                 std::span<const std::string_view> lines) {
     for (uint32_t& pixel : picture) {
         pixel = Dim(pixel);
     }
+    const auto fill = [&](int left, int top, int right, int bottom) {
+        for (int y = std::max(top, 0); y < std::min(bottom, kScreenHeight); ++y) {
+            for (int x = std::max(left, 0); x < std::min(right, kScreenWidth); ++x) {
+                picture[static_cast<size_t>(y * kScreenWidth + x)] = kBannerBox;
+            }
+        }
+    };
+    // `text` centred with its top at `top`, each glyph pixel `scale` times as large.
+    const auto write = [&](std::string_view text, int top, int scale) {
+        const int left = (kScreenWidth - static_cast<int>(text.size()) * 8 * scale) / 2;
+        DrawScaledText(picture, kScreenWidth, left, top, text, scale, kBannerInk);
+    };
     const int cellWidth = 8 * kGlyphScale;
     const int cellHeight = kTextFontHeight * kGlyphScale;
     const int width = static_cast<int>(kBanner.size()) * cellWidth;
     const int left = (kScreenWidth - width) / 2;
-    const int top = (kScreenHeight - cellHeight) / 2;
-    for (int y = top - kBannerPadding; y < top + cellHeight + kBannerPadding; ++y) {
-        for (int x = left - kBannerPadding; x < left + width + kBannerPadding; ++x) {
-            picture[static_cast<size_t>(y * kScreenWidth + x)] = kBannerBox;
+    lines = lines.first(std::min(lines.size(), kMaxLines));
+    // The banner and the lines under it, centred together.
+    const int linesHeight = static_cast<int>(lines.size()) * kLineHeight;
+    const int top =
+        (kScreenHeight - cellHeight - (lines.empty() ? 0 : kLinesGap + linesHeight)) / 2;
+    fill(left - kBannerPadding, top - kBannerPadding, left + width + kBannerPadding,
+         top + cellHeight + kBannerPadding);
+    write(kBanner, top, kGlyphScale);
+    int lineTop = top + cellHeight + kLinesGap;
+    for (std::string_view line : lines) {
+        line = line.substr(0, std::min(line.size(), kMaxLineLength));
+        const int lineWidth = static_cast<int>(line.size()) * 8;
+        if (line.empty()) {
+            lineTop += kLineHeight;
+            continue;
         }
+        fill((kScreenWidth - lineWidth) / 2 - 8, lineTop - 1, (kScreenWidth + lineWidth) / 2 + 8,
+             lineTop + kLineHeight - 1);
+        write(line, lineTop, 1);
+        lineTop += kLineHeight;
     }
-    DrawScaledText(picture, kScreenWidth, left, top, kBanner, kGlyphScale, kBannerInk);
 }
 
 }  // namespace brakmor

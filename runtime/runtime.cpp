@@ -43,6 +43,7 @@ std::string Runtime::ErrorReport(int code, std::string_view location) {
 }
 
 void Runtime::Close(const ProgramEnd& end) {
+    ending_ = end;
     // Each handler puts back the head it saved, so this loop runs the chain newest first.
     while (exitProc) {
         ExitHandler handler = std::move(exitProc);

@@ -65,11 +65,14 @@ public:
     static std::string ErrorReport(int code, std::string_view location);
 
     Host& host() { return host_; }
+    // How the program ended, once it has: the status and, for an error stop, where.
+    const std::optional<ProgramEnd>& ending() const { return ending_; }
 
 private:
     void Close(const ProgramEnd& end);
 
     Host& host_;
+    std::optional<ProgramEnd> ending_;
 };
 
 // A file opened by name for reading. Every operation is checked at once; a failure is an error

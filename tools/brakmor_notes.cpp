@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hosts/offline/render_host.h"
+#include "hosts/support/command_line.h"
 #include "music/music_player.h"
 #include "runtime/file_service.h"
 #include "runtime/runtime.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
         "number, a blank, and the divisor that sounds after that tick, or '-' for silence.\n"
         "Note texts: O octave, L length, T tempo, MN/ML/MS articulation, A-G notes with # + - "
         "and dots, > and < for the next note's octave, N note number, P pause, X skip to ';'."};
+    brakmor::SetUpCommandLine(app, "brakmor-notes");
     std::string text;
     std::string output;
     bool trace = false;
@@ -129,8 +131,8 @@ int main(int argc, char** argv) {
         if (output.empty() && !trace) {
             throw CLI::ValidationError("-o", "give -o FILE.wav, --trace or both");
         }
-    } catch (const CLI::CallForHelp& help) {
-        app.exit(help);
+    } catch (const CLI::Success& done) {  // --help, --version
+        app.exit(done);
         // The help is an output too: one that never got there is no success.
         if (FlushStandardOutput()) {
             std::cerr << "brakmor-notes: cannot write to the standard output\n";

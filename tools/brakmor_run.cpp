@@ -16,6 +16,7 @@
 #include "game/state_json.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/scripted_run.h"
+#include "hosts/support/command_line.h"
 #include "hosts/support/number_option.h"
 #include "hosts/user/session.h"
 #include "runtime/cp437.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         "Runs Brakmor's real program flow on a headless host with virtual time. The prompt line "
         "and Enter are typed first, the mission text is answered with a blank and the final line "
         "with Enter; tick 1 is the first game tick. Exits with the program's exit status."};
+    SetUpCommandLine(app, "brakmor-run");
     std::string prompt = "0";
     std::optional<uint32_t> seed;
     std::string keyScript;
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
         "Keys by tick, e.g. '120:d 300:Enter 900:Esc'; names Enter, Esc, Backspace, Tab, Space, "
         "one character, ext:N for an extended key with scan code N, or code:N for the code N");
     app.add_option("--replay", replayPath,
-                   "Play the recording FILE: its prompt line, seed and keys by tick")
+                   "Play the recording FILE: its prompt line, seed and keys by tick. Not with "
+                   "--prompt, --seed or --keys")
         ->option_text("FILE")
         ->excludes(promptOption)
         ->excludes(seedOption)
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
                  "screen ticks of the file there")
         ->needs(goldenOption);
     app.add_option("--golden-pictures", goldenPictures,
-                   "Where a golden comparison puts PNGs of the screens that differ")
+                   "Where a golden comparison puts PNGs of the screens that differ (with "
+                   "--golden)")
         ->option_text("DIR")
         ->needs(goldenOption);
     ScriptedRun run;
@@ -141,8 +145,8 @@ int main(int argc, char** argv) {
         }
     } catch (const RecordingError& error) {
         return app.exit(CLI::ValidationError("--keys", error.what()));
-    } catch (const CLI::CallForHelp& help) {
-        app.exit(help);
+    } catch (const CLI::Success& done) {  // --help, --version
+        app.exit(done);
         if (FlushStandardOutput()) {
             std::cerr << "brakmor-run: cannot write to the standard output\n";
             return kOutputFailed;

@@ -1,10 +1,12 @@
 // Brakmor to play: opens the game window on the SDL host, builds the machine on it and runs
-// the program; its exit status is the program's. --help prints the options and the controls
-// and ends with 0. Options record a game or play one back; a recording that cannot be read or
-// written is reported before the window opens, and so is a pace it cannot use; both end with 2.
-// Every other argument is ignored. The window opens as the user's settings file says, and
-// every finished game is kept in the recordings of the best games when it makes their table
-// (session.h); --scores prints that table, --replay-best N plays one of its games.
+// the program; its exit status is the program's. At the end the window stays and offers another
+// game (hosts/support/end_screen.h), unless --exit-at-end or a replay ends with the game. --help
+// prints the options and the controls and ends with 0, --version the version. Options record a game
+// or play one back; a recording that cannot be read or written is reported before the window opens,
+// and so is a pace it cannot use; both end with 2. Every other argument is ignored. The window
+// opens as the user's settings file says, and every finished game is kept in the recordings of
+// the best games when it makes their table (session.h); --scores prints that table, --replay-best N
+// plays one of its games.
 
 // SDL's own entry point where the system has one (SDL2main on Windows): main is renamed
 // SDL_main there and gets the command line in UTF-8.
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +29,10 @@
 #include "game/recording_file.h"
 #include "game/state_json.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_x11.h"
+#include "hosts/support/command_line.h"
 #include "hosts/support/number_option.h"
+#include "hosts/user/end_report.h"
 #include "hosts/user/session.h"
 #include "runtime/file_service.h"
 
@@ -49,6 +55,9 @@ constexpr const char* kControls =
     "  Alt+Enter         fullscreen on and off\n"
     "  PrintScreen, F12  screenshot\n"
     "  Ctrl+C, Ctrl+Break, closing the window: end at once, also while paused\n"
+    "  at the end        Enter: a new game in the same window; Esc or closing the window:\n"
+    "                    end, with the last game's status (not after a replay or with\n"
+    "                    --exit-at-end, which end with their game)\n"
     "\n"
     "The game also pauses when its window loses the focus or is minimised, and when the\n"
     "gamepad in use is unplugged; coming back to the window alone does not resume.\n"
@@ -61,6 +70,7 @@ constexpr const char* kControls =
     "  Start                              pause; any button resumes\n"
     "  at the prompt: A or Start          standard speed (0 and Enter)\n"
     "  mission text and result: any button goes on (Enter)\n"
+    "  at the end: A a new game (Enter), Back / Select end (Esc)\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/brakmor/settings.conf (else ~/.config/brakmor/settings.conf)\n"
     "keeps the window's size, place and display, fullscreen, the volume, mute, the pace and the\n"
@@ -91,41 +101,60 @@ int PrintScores(const brakmor::BestGamesFolder& bestGames) {
     return Printed();
 }
 
-// What the command line asks of this run.
-struct WindowOptions {
-    std::string recordPath;
-    std::string replayPath;
-    std::optional<uint32_t> seed;
-    bool printState = false;
-    std::optional<int64_t> ticksPerSecond;  // chosen for this run
-    std::optional<int> volume;
-    bool mute = false;
-    bool printScores = false;
-    std::optional<int> replayBest;
-};
+// The game's end told beyond its own report: under it, on standard error, the German line that
+// says what helps, and the report itself there too when no terminal shows standard output (a
+// session log keeps standard error).
+brakmor::EndReport TellEnd(const brakmor::Machine& machine) {
+    const auto& ending = machine.runtime.ending();
+    if (!ending) {
+        return {};
+    }
+    std::error_code error;
+    const brakmor::EndReport told =
+        brakmor::ExplainEnd(*ending, std::filesystem::current_path(error).string());
+    // The graphics library's message went to standard error already.
+    if (ending->errorLocation && ::isatty(STDOUT_FILENO) == 0) {
+        std::fprintf(stderr, "brakmor: %s\n", told.report.c_str());
+    }
+    if (!told.advice.empty()) {
+        std::fprintf(stderr, "brakmor: %s\n", told.advice.c_str());
+    }
+    return told;
+}
 
-// Reads the command line into `options`. Returns the status to end with when the run ends here
-// (the help printed, an option refused), else nothing.
-std::optional<int> ReadOptions(int argc, char** argv, WindowOptions& options) {
+}  // namespace
+
+int main(int argc, char** argv) {
     CLI::App app{"Brakmor: stop the invasion fleet from your submarine."};
+    brakmor::SetUpCommandLine(app, "brakmor");
     app.footer(kControls);
     app.allow_extras();
-    auto* recordOption = app.add_option("--record", options.recordPath,
-                                        "Write a recording of the game to FILE as it is played")
+    std::string recordPath;
+    std::string replayPath;
+    auto* recordOption = app.add_option("--record", recordPath,
+                                        "Write a recording of the first game to FILE as it is "
+                                        "played")
                              ->option_text("FILE");
     app.add_option(
-           "--replay", options.replayPath,
-           "Play the recording FILE back; until the result the keyboard gives only Esc (give "
-           "up), Ctrl+C, Alt+Enter, pause and screenshot")
+           "--replay", replayPath,
+           "Play the recording FILE back, then end; until the result the keyboard gives only "
+           "Esc (give up), Ctrl+C, Alt+Enter, pause and screenshot. Not with --record")
         ->option_text("FILE")
         ->excludes(recordOption);
-    app.add_option("--seed", options.seed,
+    std::optional<uint32_t> seed;
+    app.add_option("--seed", seed,
                    "Play the fleet of the random seed N (0 to 4294967295, the number a "
-                   "recording's seed line holds) instead of one from the time of day")
+                   "recording's seed line holds) instead of one from the time of day, in every "
+                   "game of the window. Not with --replay")
         ->type_name("N")
         ->check(brakmor::WholeNumberOption<uint32_t>(0, UINT32_MAX))
         ->excludes("--replay");
-    app.add_flag("--state", options.printState,
+    bool exitAtEnd = false;
+    app.add_flag("--exit-at-end", exitAtEnd,
+                 "End the program when the game ends, as a replay does, instead of offering "
+                 "another game in the same window (for scripts and tests)");
+    bool printState = false;
+    app.add_flag("--state", printState,
                  "At the end print the final game state as one line of JSON, to compare a game "
                  "with its replay");
     int64_t ticksPerSecond = brakmor::kGameTicksPerSecond;
@@ -139,15 +168,19 @@ std::optional<int> ReadOptions(int argc, char** argv, WindowOptions& options) {
         ->check(brakmor::WholeNumberOption(brakmor::kMinGameTicksPerSecond,
                                            brakmor::kMaxGameTicksPerSecond))
         ->type_name("N");
-    app.add_option("--volume", options.volume,
-                   "The speaker's volume for this run, 0 to 100 per cent")
+    std::optional<int> volume;
+    app.add_option("--volume", volume, "The speaker's volume for this run, 0 to 100 per cent")
         ->check(brakmor::WholeNumberOption(0, 100))
         ->type_name("N");
-    app.add_flag("--mute", options.mute, "Start with the sound off (F11 turns it on)");
-    auto* scoresOption = app.add_flag("--scores", options.printScores,
-                                      "Print the table of the ten best games and end");
-    app.add_option("--replay-best", options.replayBest,
-                   "Play back the N-th game of the best games' table (1 is the best)")
+    bool mute = false;
+    app.add_flag("--mute", mute, "Start with the sound off (F11 turns it on)");
+    bool printScores = false;
+    auto* scoresOption =
+        app.add_flag("--scores", printScores, "Print the table of the ten best games and end");
+    std::optional<int> replayBest;
+    app.add_option("--replay-best", replayBest,
+                   "Play back the N-th game of the best games' table (1 is the best, up to 10), "
+                   "then end. Not with --record, --replay or --scores")
         ->check(brakmor::WholeNumberOption(1, static_cast<int>(brakmor::kBestGamesKept)))
         ->type_name("N")
         ->excludes(scoresOption)
@@ -155,15 +188,12 @@ std::optional<int> ReadOptions(int argc, char** argv, WindowOptions& options) {
         ->excludes(recordOption);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        app.exit(help);
+    } catch (const CLI::Success& done) {  // --help, --version
+        app.exit(done);
         return Printed();
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "brakmor: %s\nRun brakmor --help for the options.\n", error.what());
         return kUsageError;
-    }
-    if (app.count("--ticks-per-second") != 0) {
-        options.ticksPerSecond = ticksPerSecond;
     }
     // The game itself takes no arguments, so one it does not know is passed over; said aloud,
     // a mistyped option is not taken for a game that ignored it.
@@ -171,96 +201,125 @@ std::optional<int> ReadOptions(int argc, char** argv, WindowOptions& options) {
         std::fprintf(stderr, "brakmor: ignoring '%s' (brakmor --help lists the options)\n",
                      extra.c_str());
     }
-    return std::nullopt;
-}
-
-// The game in the open window: the user's changes saved as they come, the place among the
-// best games on the result screen, an error report shown where no terminal shows it. Returns
-// the status to end with.
-int PlayInWindow(brakmor::SdlHost& host, brakmor::RunSession& session,
-                 brakmor::SettingsStore& settingsStore, const brakmor::UserSettings& runSettings,
-                 bool printState) {
-    // What the user changes is saved at once; what an option chose for the run is not.
-    const auto hostSettings = [&] {
-        brakmor::UserSettings now = runSettings;
-        host.SaveCurrent(now);
-        return now;
-    };
-    settingsStore.Opened(hostSettings(), host.placedAsSaved());
-    host.onSettingsChange = [&] { settingsStore.Save(hostSettings()); };
-    // The machine is large and lives on the heap; it goes before the host it runs on.
-    auto machine = std::make_unique<brakmor::Machine>(host);
-    host.onGraphicsClosed = [&] {
-        const int place = session.GameEnded(machine->game, brakmor::LocalDateNow());
-        if (place != 0) {
-            host.KeepResultNote(brakmor::PlaceNote(place));
-        }
-    };
-    const int status = brakmor::RunBrakmor(*machine, session.options());
-    host.onGraphicsClosed = nullptr;  // the machine goes with this function
-    settingsStore.Save(hostSettings());
-    host.onSettingsChange = nullptr;
-    if (printState && (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
-                       brakmor::FlushStandardOutput())) {
-        std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
-        session.OutputFailed();
-    }
-    const int ending = session.Finish(status);
-    // An error report on standard output is lost on a desktop that started the game from its
-    // menu: shown in the window too, unless a terminal shows it already.
-    constexpr int kBreakStatus = 255;
-    if (status != 0 && status != kBreakStatus && !host.reportWritten().empty() &&
-        ::isatty(STDOUT_FILENO) == 0) {
-        host.ShowReport("Brakmor ended with status " + std::to_string(status) + ":\n\n" +
-                        host.reportWritten());
-    }
-    return ending;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    WindowOptions options;
-    if (const auto ended = ReadOptions(argc, argv, options)) {
-        return *ended;
-    }
     const brakmor::Environment environment = brakmor::ProcessEnvironment();
     brakmor::BestGamesFolder bestGames(brakmor::GamesFolderPath(environment));
-    if ((options.printScores || options.replayBest) && !bestGames.available()) {
-        std::fprintf(stderr, "brakmor: no home folder to keep the best games in\n");
-        return 2;
+    if (printScores || replayBest) {
+        if (!bestGames.available()) {
+            std::fprintf(stderr, "brakmor: no home folder (HOME) to keep the best games in\n");
+            return 2;
+        }
     }
-    if (options.printScores) {
+    if (printScores) {
         return PrintScores(bestGames);
     }
-    brakmor::RunSession session("brakmor");
-    if ((options.replayBest && !session.ReplayBest(bestGames, *options.replayBest)) ||
-        (!options.replayPath.empty() &&
-         !session.Replay(brakmor::PathFromUtf8(options.replayPath))) ||
-        (!options.recordPath.empty() &&
-         !session.Record(brakmor::PathFromUtf8(options.recordPath))) ||
-        !session.KeepAmongBest(bestGames)) {
+    // Each game of the window is a session of its own; --record holds the first.
+    auto session = std::make_unique<brakmor::RunSession>("brakmor");
+    if ((replayBest && !session->ReplayBest(bestGames, *replayBest)) ||
+        (!replayPath.empty() && !session->Replay(brakmor::PathFromUtf8(replayPath)))) {
         return brakmor::kRunRefused;
     }
-    session.SetSeed(options.seed);
+    if (!recordPath.empty() && !session->Record(brakmor::PathFromUtf8(recordPath))) {
+        return brakmor::kRunRefused;
+    }
+    // Every game played (not one watched) is recorded for the best games' table, where it has
+    // no recording of the user's to be copied from.
+    if (!session->KeepAmongBest(bestGames)) {
+        return brakmor::kRunRefused;
+    }
+    const bool endScreen = !exitAtEnd && session->replay() == nullptr;
     // The settings as the file has them; an option on the command line counts for this run.
     brakmor::SettingsStore settingsStore(brakmor::SettingsFilePath(environment));
     brakmor::UserSettings runSettings = settingsStore.saved();
-    runSettings.volume = options.volume.value_or(runSettings.volume);
-    runSettings.muted = runSettings.muted || options.mute;
-    session.SetPace(options.ticksPerSecond, runSettings.ticksPerSecond);
+    if (volume) {
+        runSettings.volume = *volume;
+    }
+    if (mute) {
+        runSettings.muted = true;
+    }
+    const std::optional<int64_t> chosenPace =
+        app.count("--ticks-per-second") != 0 ? std::optional(ticksPerSecond) : std::nullopt;
+    const auto prepare = [&](brakmor::RunSession& game) {
+        game.SetSeed(seed);
+        game.SetPace(chosenPace, runSettings.ticksPerSecond);
+    };
+    prepare(*session);
+
     // Every path given has been read or made absolute by now.
     brakmor::EnterDataFolder();
-
     std::unique_ptr<brakmor::SdlHost> host;
     try {
         host = std::make_unique<brakmor::SdlHost>(runSettings);
     } catch (const brakmor::SdlHostError& error) {
         std::fprintf(stderr, "brakmor: %s\n%s", error.what(), brakmor::DisplayAdvice().c_str());
+        // Started from a menu, nobody reads standard error: where a display answers at all, a
+        // box says it.
+        if (::isatty(STDERR_FILENO) == 0 && brakmor::XDisplayAnswers()) {
+            brakmor::ShowReportBox(nullptr,
+                                   "Brakmor kann kein Fenster \xC3\xB6"
+                                   "ffnen.\n\n" +
+                                       std::string(error.what()));
+        }
         return 1;
     }
+    // What the user changes is saved at once; what an option chose for the run is not.
+    const auto hostSettings = [&] {
+        brakmor::UserSettings now = runSettings;
+        host->SaveCurrent(now);
+        return now;
+    };
+    settingsStore.Opened(hostSettings(), host->placedAsSaved());
+    host->onSettingsChange = [&] { settingsStore.Save(hostSettings()); };
     try {
-        return PlayInWindow(*host, session, settingsStore, runSettings, options.printState);
+        std::unique_ptr<brakmor::Machine> machine;
+        for (;;) {
+            // The machine is large and lives on the heap; it goes before the host it runs on.
+            // The window shows the last game until the next one's screen is attached.
+            auto next = std::make_unique<brakmor::Machine>(*host);
+            host->AttachVideo(next->video);
+            machine = std::move(next);
+            host->onGraphicsClosed = [&] {
+                const int place = session->GameEnded(machine->game, brakmor::LocalDateNow());
+                if (place != 0) {
+                    host->KeepResultNote(brakmor::PlaceNote(place));
+                }
+            };
+            const int status = brakmor::RunBrakmor(*machine, session->options());
+            settingsStore.Save(hostSettings());
+            if (printState &&
+                (std::printf("%s\n", brakmor::GameStateJson(machine->game).c_str()) < 0 ||
+                 brakmor::FlushStandardOutput())) {
+                std::fprintf(stderr, "brakmor: cannot write the state to the standard output\n");
+                session->OutputFailed();
+            }
+            const int ending = session->Finish(status);
+            constexpr int kBreakStatus = 255;
+            if (status == kBreakStatus) {
+                return ending;  // broken off: at once
+            }
+            const brakmor::EndReport told = TellEnd(*machine);
+            if (!endScreen) {
+                // An error report on standard output is lost on a desktop that started the game
+                // from its menu: shown in a box too, unless a terminal shows it already.
+                if (!told.report.empty() && ::isatty(STDOUT_FILENO) == 0) {
+                    host->ShowReport(told.report + "\n\n" + told.advice);
+                }
+                return ending;
+            }
+            switch (host->AwaitEndChoice(told.report, told.advice)) {
+                case brakmor::EndChoice::Break:
+                    return kBreakStatus;
+                case brakmor::EndChoice::Quit:
+                case brakmor::EndChoice::None:
+                    return ending;
+                case brakmor::EndChoice::PlayAgain:
+                    break;
+            }
+            // A new game: the same settings, a recording of the best games' own.
+            host->PrepareNextGame();
+            session = std::make_unique<brakmor::RunSession>("brakmor");
+            session->KeepAmongBest(bestGames);
+            prepare(*session);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brakmor: %s\n", error.what());
         return 1;

@@ -73,11 +73,23 @@ bool SdlEvents::HasInput() const {
 }
 
 PadContext SdlEvents::PadContextNow() const {
+    if (endKeys_) {
+        return PadContext::Play;  // A is Enter and Back is Esc, as the game reads them
+    }
     return pause_.wanted() ? PadContext::Paused
                            : PadContextOf(video_.showsGraphics(), consoleWait_);
 }
 
 void SdlEvents::HandlePadKeys(const PadKeys& keys) {
+    if (endKeys_) {
+        const EndChoice choice =
+            endKeys_->OnPress(std::span(keys.codes.data(), static_cast<size_t>(keys.count)), false,
+                              clock_.NowMicros());
+        if (!keys.pause && choice != EndChoice::None) {
+            endChoice_ = choice;
+        }
+        return;
+    }
     // The pad's pause toggles: Start pauses, and any button resumes.
     if (keys.pause) {
         pause_.OnPress(PressRole::PauseKey, true);
@@ -141,6 +153,10 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
     }
     switch (event.type) {
         case SDL_QUIT:
+            if (endKeys_) {
+                endChoice_ = EndChoice::Quit;
+                break;
+            }
             // Closing the last window sends both; one request to stop is one break.
             if (closeTimestamp_ == 0 || event.quit.timestamp - closeTimestamp_ > 1000) {
                 QueueBreak();
@@ -148,13 +164,16 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             closeTimestamp_ = 0;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE && endKeys_) {
+                endChoice_ = EndChoice::Quit;
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 QueueBreak();
                 closeTimestamp_ = std::max<uint32_t>(event.window.timestamp, 1);
             }
             // Looking away pauses; only the user resumes, coming back is not enough. (A
             // window SDL has replaced meanwhile no longer counts.)
-            if ((event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            if (!endKeys_ &&
+                (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                  event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
                 SDL_GetWindowFromID(event.window.windowID) != nullptr) {
                 pause_.OnLookedAway();
@@ -165,6 +184,17 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             const KeyAction action =
                 TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
             swallowText_ = false;
+            if (endKeys_ &&
+                (action.kind == KeyAction::Kind::Codes || action.kind == KeyAction::Kind::Pause)) {
+                const EndChoice choice = endKeys_->OnPress(
+                    std::span(action.codes.data(), static_cast<size_t>(action.count)),
+                    event.key.repeat != 0, clock_.NowMicros());
+                if (action.kind == KeyAction::Kind::Codes && choice != EndChoice::None) {
+                    endChoice_ = choice;
+                }
+                swallowText_ = true;
+                break;
+            }
             // While paused a key resumes; breaks, the window mode and screenshots stay what they
             // are (hosts/support/host_pause.h). A key that pauses or resumes types no text.
             if (pause_.OnPress(RoleOf(action.kind),
@@ -187,9 +217,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
                     }
                     break;
                 case KeyAction::Kind::Screenshot:
-                    video_.ShowNote(
-                        RenderNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")),
-                                   NotePlace::Bottom));
+                    video_.ShowNote(ScreenshotNote(TakeScreenshots(video_), std::getenv("HOME")));
                     break;
                 case KeyAction::Kind::Quieter:
                 case KeyAction::Kind::Louder:
@@ -207,7 +235,7 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
             break;
         }
         case SDL_TEXTINPUT: {
-            if (pause_.wanted() || swallowText_) {
+            if (pause_.wanted() || swallowText_ || endKeys_) {
                 swallowText_ = false;
                 break;
             }
@@ -234,6 +262,45 @@ void SdlEvents::HandleEvent(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+void SdlEvents::BeginEndScreen(int64_t nowMicros) {
+    // What was typed in play is for the game that ended.
+    class Dropped final : public InputSink {
+    public:
+        void Key(uint8_t) override {}
+        void Break() override { broke = true; }
+        bool HasKeyRoom() const override { return true; }
+        bool broke = false;
+    } dropped;
+    DrainEvents();
+    keys_.HandOver(dropped);
+    if (dropped.broke) {
+        keys_.QueueBreak();
+    }
+    endKeys_.emplace(nowMicros);
+    endChoice_ = EndChoice::None;
+}
+
+EndChoice SdlEvents::WaitForEndChoice() {
+    for (;;) {
+        DrainEvents();
+        TakeSignals();
+        if (keys_.HasBreak()) {
+            return EndChoice::Break;
+        }
+        if (endChoice_ != EndChoice::None) {
+            return std::exchange(endChoice_, EndChoice::None);
+        }
+        video_.Present();
+        WaitForEventUntil(video_.NextFrameMicros(clock_.NowMicros()));
+    }
+}
+
+void SdlEvents::EndScreenDone() {
+    endKeys_.reset();
+    endChoice_ = EndChoice::None;
+    swallowText_ = false;
 }
 
 void SdlEvents::PumpInput(InputSink& sink) {

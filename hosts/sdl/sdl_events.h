@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_video.h"
+#include "hosts/support/end_screen.h"
 #include "hosts/support/host_pause.h"
 #include "hosts/support/key_queue.h"
 #include "hosts/user/sound_control.h"
@@ -50,6 +52,15 @@ public:
     // Ends a wait on the window system's events; any thread may call it.
     static void WakeWaits();
 
+    // The end screen (hosts/support/end_screen.h), from `nowMicros` on: the keys still waiting
+    // are dropped, a key press is a choice there and types nothing, the window's own keys act
+    // as ever, and nothing pauses. WaitForEndChoice waits for the choice, drawing frames;
+    // closing the window is Quit, a break (Ctrl+C, a signal) is Break. EndScreenDone goes back
+    // to play.
+    void BeginEndScreen(int64_t nowMicros);
+    EndChoice WaitForEndChoice();
+    void EndScreenDone();
+
     // In play the arrows, Space and upper-case a/d/w type the game's own keys
     // (hosts/user/play_keys.h); on by default.
     void SetExtraKeys(bool on) { extraKeys_ = on; }
@@ -84,6 +95,8 @@ private:
     bool extraKeys_ = true;
     ConsoleWait consoleWait_ = ConsoleWait::Keys;  // as the program's sink last said
     SdlGamepads gamepads_;
+    std::optional<EndScreenKeys> endKeys_;  // at the end screen
+    EndChoice endChoice_ = EndChoice::None;
 };
 
 }  // namespace brakmor

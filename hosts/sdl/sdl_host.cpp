@@ -2,11 +2,34 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
+#include <algorithm>
+
+#include "display/pause_picture.h"
+#include "hosts/sdl/sdl_x11.h"
 #include "hosts/support/time_of_day.h"
+#include "runtime/cp437.h"
 
 namespace brakmor {
+
+namespace {
+
+// Under the pause's banner: how it ends, and the keys the mission text does not name (code page
+// 437: 0x84 is the a with umlaut, 0xE1 the sharp s, 0xFA a middle dot).
+std::vector<std::string> PauseLines(bool extraKeys) {
+    std::vector<std::string> lines{std::string(kResumeLine), ""};
+    if (extraKeys) {
+        lines.emplace_back("Pfeile links und rechts lenken, Pfeil ab h\x84lt an, Leertaste feuert");
+    }
+    lines.emplace_back("F9 / F10 leiser / lauter \xFA F11 Ton aus und an");
+    lines.emplace_back("Alt+Enter Vollbild \xFA F12 Bildschirmfoto");
+    lines.emplace_back(
+        "Strg+C oder das Fenster schlie\xE1"
+        "en: sofort beenden");
+    return lines;
+}
+
+}  // namespace
 
 SdlHost::SdlHost(const UserSettings& start)
     : video_{clock_, start}, sound_{start.volume, start.muted} {
@@ -14,6 +37,7 @@ SdlHost::SdlHost(const UserSettings& start)
     // Sound comes up separately: without it the game goes on silently.
     audio_ = std::make_unique<SdlAudio>(sound_);
     events_.SetExtraKeys(start.extraKeys);
+    video_.SetPauseLines(PauseLines(start.extraKeys));
     events_.onSoundKey = [this](SoundKey key) { HandleSoundKey(key); };
     events_.onFullscreenToggled = [this] {
         if (onSettingsChange) {
@@ -25,7 +49,7 @@ SdlHost::SdlHost(const UserSettings& start)
 void SdlHost::HandleSoundKey(SoundKey key) {
     sound_ = ApplySoundKey(sound_, key);
     audio_->SetLevel(sound_);
-    video_.ShowNote(RenderNote(SoundNote(sound_), NotePlace::Top));
+    video_.ShowNote(SoundNote(sound_));
     if (onSettingsChange) {
         onSettingsChange();
     }
@@ -38,11 +62,59 @@ void SdlHost::SaveCurrent(UserSettings& settings) const {
 }
 
 void SdlHost::KeepResultNote(const std::string& text) {
-    video_.KeepNote(RenderNote(text, NotePlace::Result));
+    // Two rows below where the text screen's cursor stands as the graphics close: under the
+    // result lines about to be written there.
+    const Video* video = video_.shownVideo();
+    const int row = video != nullptr ? std::min(video->text.cursorRow + 2, kTextRows) : kTextRows;
+    video_.KeepNote(RenderTextLine(text, row, kNoteYellow));
+}
+
+bool ShowReportBox(SDL_Window* owner, const std::string& text) {
+    // No thread of their own to wake anything: SDL forks the box, and a thread starting up
+    // meanwhile could leave the child a lock held for ever.
+    BreakSignals signals(nullptr);
+    signals.Install();
+    bool shown = false;
+    {
+        MessageBoxWatch watch(owner, kReportTitle, &BreakSignals::Signalled);
+        // The signals go to another thread than this one, which waits for the box and might
+        // run a handler only once the wait is over (a sanitizer's deferred delivery does).
+        const BreaksHeldBack heldBack;
+        shown = ShowMessageBox(owner, kReportTitle, text);
+    }
+    signals.Restore();
+    BreakSignals::TakeSignalled();
+    return shown;
 }
 
 bool SdlHost::ShowReport(const std::string& text) {
-    return video_.ShowMessage("Brakmor: Fehler", text);
+    return ShowReportBox(video_.window(), text);
+}
+
+EndChoice SdlHost::AwaitEndChoice(std::string_view report, std::string_view advice) {
+    const Video* video = video_.shownVideo();
+    if (video != nullptr) {
+        const std::vector<NoteBox> lines =
+            EndScreenNotes(*video, report, Utf8ToCp437(advice), kEndChoiceLine, video_.keptNotes());
+        for (const NoteBox& line : lines) {
+            video_.KeepNote(line);
+        }
+    }
+    video_.HideCursor(true);
+    breakSignals_.Install();
+    events_.BeginEndScreen(clock_.NowMicros());
+    const EndChoice choice = events_.WaitForEndChoice();
+    events_.EndScreenDone();
+    breakSignals_.Restore();
+    return choice;
+}
+
+void SdlHost::PrepareNextGame() {
+    video_.ClearKeptNotes();
+    video_.HideCursor(false);
+    sawGraphics_ = false;
+    graphicsClosed_ = false;
+    reportWritten_.clear();
 }
 
 SdlHost::~SdlHost() {

@@ -35,6 +35,15 @@
 
 namespace brakmor {
 
+// The title of the box that shows an error report where the window cannot.
+inline constexpr const char* kReportTitle = "Brakmor: Fehler";
+
+// Shows `text` in a message box over `owner` (none: no window could open) until the player
+// closes it. A break signal meanwhile ends the box, and this returns: the program then ends with
+// its own status, as it would have after the box. Call with the program's break handlers not
+// installed: the box installs its own for the while.
+bool ShowReportBox(SDL_Window* owner, const std::string& text);
+
 class SdlHost final : public Host, private PauseHold {
 public:
     // The window, the sound and the keys start as the user left them (`start`).
@@ -83,6 +92,13 @@ public:
     // Shows `text` in a message box over the window and waits until it is closed; false if
     // there is none to be had.
     bool ShowReport(const std::string& text);
+
+    // After the program's end, the window kept (hosts/support/end_screen.h): shows the report
+    // and its German line (`advice`, UTF-8) under the final text screen with the choice on its
+    // last row, and waits for the player's choice; signals are breaks meanwhile.
+    EndChoice AwaitEndChoice(std::string_view report, std::string_view advice);
+    // A new game begins on this host: what was kept for the last one goes.
+    void PrepareNextGame();
 
 private:
     void HoldWhilePaused();

@@ -13,6 +13,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace brakmor {
@@ -93,6 +96,32 @@ struct BreakSignals::System {
 BreakSignals::BreakSignals(std::function<void()> wake)
     : wake_(std::move(wake)), system_(std::make_unique<System>()) {}
 
+void EndChildProcesses() {
+    const pid_t self = ::getpid();
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator("/proc", error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // "PID (COMMAND) STATE PPID ...": the command may hold blanks and parentheses.
+        std::ifstream stat(entry->path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t commandEnd = line.rfind(')');
+        if (commandEnd == std::string::npos || commandEnd + 4 >= line.size()) {
+            continue;
+        }
+        const long parent = std::strtol(line.c_str() + commandEnd + 4, nullptr, 10);
+        if (parent == self) {
+            // A forked helper carries this process's break handlers, which a SIGTERM would only
+            // run: nothing but SIGKILL ends it.
+            ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+        }
+    }
+}
+
 BreakSignals::~BreakSignals() {
     Restore();
     for (int& fd : system_->pipe) {
@@ -166,6 +195,23 @@ bool BreakSignals::Signalled() {
 
 bool BreakSignals::TakeSignalled() {
     return breakSignalled.exchange(false, std::memory_order_relaxed);
+}
+
+struct BreaksHeldBack::Saved {
+    sigset_t mask{};
+};
+
+BreaksHeldBack::BreaksHeldBack() : saved_(std::make_unique<Saved>()) {
+    sigset_t breaks;
+    sigemptyset(&breaks);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&breaks, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &breaks, &saved_->mask);
+}
+
+BreaksHeldBack::~BreaksHeldBack() {
+    pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr);
 }
 
 StandardErrorMuted::StandardErrorMuted() {

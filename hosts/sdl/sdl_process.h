@@ -16,6 +16,10 @@ namespace brakmor {
 // output drops them (the game's output is not the game's concern once nobody reads it).
 void WriteAll(int fd, std::string_view bytes);
 
+// Kills every process whose parent this one is: a helper process that a library
+// started for a call that waits for it (a message box), so that the call returns. Any thread.
+void EndChildProcesses();
+
 // SIGINT, SIGTERM and SIGHUP as breaks (on Windows: Ctrl+C, Ctrl+Break and the console's
 // closing). The handlers only set a lock-free flag, which the game thread takes with
 // TakeSignalled, and write a byte into a pipe; while the handlers are installed a thread of its
@@ -41,6 +45,20 @@ private:
     std::function<void()> wake_;
     bool installed_ = false;
     std::unique_ptr<System> system_;
+};
+
+// Holds SIGINT, SIGTERM and SIGHUP back from the calling thread while it lives, so that another
+// thread takes them (nothing on Windows, whose console breaks come on a thread of their own).
+class BreaksHeldBack {
+public:
+    BreaksHeldBack();
+    ~BreaksHeldBack();
+    BreaksHeldBack(const BreaksHeldBack&) = delete;
+    BreaksHeldBack& operator=(const BreaksHeldBack&) = delete;
+
+private:
+    struct Saved;  // the thread's signal mask before
+    std::unique_ptr<Saved> saved_;
 };
 
 // Sends standard error nowhere while it lives, for calls that write their complaints there (the

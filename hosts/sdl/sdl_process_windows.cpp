@@ -136,6 +136,10 @@ bool BreakSignals::TakeSignalled() {
 }
 
 // Windows's sound drivers in SDL write nothing to standard error: there is nothing to mute.
+struct BreaksHeldBack::Saved {};
+BreaksHeldBack::BreaksHeldBack() = default;
+BreaksHeldBack::~BreaksHeldBack() = default;
+
 StandardErrorMuted::StandardErrorMuted() = default;
 StandardErrorMuted::~StandardErrorMuted() = default;
 

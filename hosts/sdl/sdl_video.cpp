@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -161,6 +162,9 @@ SdlVideo::SdlVideo(const MonotonicClock& clock, const UserSettings& start) : clo
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's class whatever the program file is called (SDL reads it from the
+    // environment when it makes the window).
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
     // Before SDL's own X handler, which hands on to it (sdl_x11.h). With SDL's video running
     // already, its handler would be the one ours hands on to, and back again.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
@@ -361,8 +365,7 @@ void SdlVideo::UpdateRefreshRate() {
 void SdlVideo::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_MOVED:
-            if (!fullscreen() && windowedPosition_ &&
-                (event.data1 != windowedPosition_->x || event.data2 != windowedPosition_->y)) {
+            if (!fullscreen() && windowedPosition_ && FramePosition() != *windowedPosition_) {
                 placedByUser_ = true;
             }
             NoteWindowed();
@@ -418,9 +421,21 @@ void SdlVideo::NoteWindowed() {
     }
     windowedWidth_ = width;
     windowedHeight_ = height;
+    windowedPosition_ = FramePosition();
+}
+
+WindowPosition SdlVideo::FramePosition() const {
+    // The frame's corner, where a window manager puts a window that asks for a place: keeping
+    // the inside's would move the window by its frame at every start.
     WindowPosition at;
     SDL_GetWindowPosition(window_, &at.x, &at.y);
-    windowedPosition_ = at;
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+        at.x -= left;
+        at.y -= top;
+    }
+    return at;
 }
 
 void SdlVideo::SaveWindow(UserSettings& settings) const {
@@ -440,28 +455,27 @@ void SdlVideo::SaveWindow(UserSettings& settings) const {
     settings.fullscreen = fullscreen();
 }
 
-bool SdlVideo::ShowMessage(const char* title, const std::string& text) {
+bool ShowMessageBox(SDL_Window* owner, const char* title, const std::string& text) {
     // Enter closes it as well as Esc: the key that ended the line at the prompt, say.
     const SDL_MessageBoxButtonData ok{
         SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-    const SDL_MessageBoxData box{
-        SDL_MESSAGEBOX_ERROR, window_, title, text.c_str(), 1, &ok, nullptr};
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, owner, title, text.c_str(), 1, &ok, nullptr};
     int pressed = 0;
     return SDL_ShowMessageBox(&box, &pressed) == 0;
 }
 
-void SdlVideo::ShowNote(NoteBox note) {
-    notes_.Show(std::move(note), clock_.NowMicros());
+void SdlVideo::ShowNote(std::string text) {
+    notes_.Show(std::move(text), clock_.NowMicros());
     cadence_.DueNow();  // shown at once
 }
 
 void SdlVideo::KeepNote(NoteBox note) {
-    // Two rows below where the text screen's cursor stands: under the lines just written.
-    if (video_ != nullptr) {
-        const int row = std::min(video_->text.cursorRow + 2, kTextRows);
-        note.top = (row - 1) * kTextCellHeight;
-    }
     notes_.Keep(std::move(note));
+    cadence_.DueNow();
+}
+
+void SdlVideo::ClearKeptNotes() {
+    notes_.ClearKept();
 }
 
 void SdlVideo::ToggleFullscreen() {
@@ -479,11 +493,11 @@ void SdlVideo::Attach(const Video& video) {
 }
 
 CursorMark SdlVideo::CursorNow(int64_t now) const {
-    return ShownPicture::CursorAt(video_, now, paused_);
+    return ShownPicture::CursorAt(video_, now, paused_ || cursorHidden_);
 }
 
 bool SdlVideo::CursorShows() const {
-    return !paused_ && video_ != nullptr && CursorMayBlink(*video_);
+    return !paused_ && !cursorHidden_ && video_ != nullptr && CursorMayBlink(*video_);
 }
 
 bool SdlVideo::FrameWanted(int64_t now) const {
@@ -509,6 +523,9 @@ void SdlVideo::Present() {
     const CursorMark cursor = CursorNow(now);
     // A note that comes or goes is drawn with the whole frame: it is rare and small.
     notes_.Expire(now);
+    if (video_ != nullptr) {
+        notes_.Place(*video_);
+    }
     const bool notesChanged = notes_.version() != shownNotes_;
     shownNotes_ = notes_.version();
     const ShownPicture::Frame frame = shown_.Take(video_, cursor);
@@ -544,7 +561,8 @@ void SdlVideo::MapColours(const SDL_PixelFormat* format) {
                 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
         }
     }
-    DimForPause(std::span<uint32_t, kScreenPixels>(pausedPicture_.data(), kScreenPixels));
+    const std::vector<std::string_view> lines(pauseLines_.begin(), pauseLines_.end());
+    DimForPause(std::span<uint32_t, kScreenPixels>(pausedPicture_.data(), kScreenPixels), lines);
     for (uint32_t& pixel : pausedPicture_) {
         pixel = SDL_MapRGB(format, pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
     }

@@ -55,6 +55,10 @@ struct PicturePlacement {
 
 PicturePlacement PlacePicture(int windowWidth, int windowHeight);
 
+// An error message box over `owner` (or over no window), until the player closes it with OK,
+// Enter or Esc; false if none could be shown. Needs no video system running.
+bool ShowMessageBox(SDL_Window* owner, const char* title, const std::string& text);
+
 class SdlVideo {
 public:
     // Starts SDL's video and opens the window, or throws SdlHostError. SDL is shut down again
@@ -88,27 +92,34 @@ public:
     // The same picture as the window surface holds it now, without drawing anything: false
     // where the window has no surface of its own (a renderer draws it).
     bool ReadShownPicture(std::vector<Rgb>& pixels, int& width, int& height);
-    // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h).
+    // Paused, the window shows a dimmed picture under a title that says so (pause_picture.h),
+    // with `lines` under the banner (code page 437).
     void SetPaused(bool paused);
+    void SetPauseLines(std::vector<std::string> lines) { pauseLines_ = std::move(lines); }
+    // Once the program has ended nothing reads the keyboard: no cursor blinks.
+    void HideCursor(bool hidden) { cursorHidden_ = hidden; }
     SDL_Window* window() const { return window_; }
     bool showsGraphics() const { return video_ != nullptr && video_->mode == VideoMode::Graphics; }
     bool fullscreen() const;
 
-    // Notes over the picture (hosts/user/notes.h): one for a second, or one for the result
-    // screen that stays. They are drawn into the frame, never into the video memory.
-    void ShowNote(NoteBox note);
+    // Notes over the picture (hosts/user/notes.h): one for a second where the screen has room
+    // for it, or lines of the text screen that stay until ClearKeptNotes. They are drawn into
+    // the frame, never into the video memory.
+    void ShowNote(std::string text);
     void KeepNote(NoteBox note);
+    void ClearKeptNotes();
+    // The text screen's rows that kept notes cover.
+    const std::vector<NoteBox>& keptNotes() const { return notes_.kept(); }
     // The window as it is now, to open it so next time: its size and place when it was last
     // not fullscreen, its display, fullscreen or not.
     void SaveWindow(UserSettings& settings) const;
     // The window opened where the settings it was made with say (window_place.h).
     bool placedAsSaved() const { return placedAsSaved_; }
-    // A message box over the window, until the user closes it; false if none could be shown.
-    bool ShowMessage(const char* title, const std::string& text);
 
 private:
     void OpenWindow(const UserSettings& start);
-    void NoteWindowed();  // remembers the size and place while not fullscreen
+    void NoteWindowed();                   // remembers the size and place while not fullscreen
+    WindowPosition FramePosition() const;  // the window's top left corner, frame included
     bool UseWindowSurface();
     bool UseRenderer(bool accelerated);
     bool CreateTexture();
@@ -149,6 +160,7 @@ private:
     std::array<uint32_t, kPaletteSize> colours_{};  // the active palette in the target's format
     // While paused: the dimmed picture in the target's format, 640x350; empty otherwise.
     std::vector<uint32_t> pausedPicture_;
+    std::vector<std::string> pauseLines_;
     ShownPicture shown_;
     FrameCadence cadence_;
 
@@ -161,10 +173,11 @@ private:
     };
     Capture* capture_ = nullptr;
     bool paused_ = false;
+    bool cursorHidden_ = false;
 
     HostNotes notes_;
     uint64_t shownNotes_ = 0;  // the notes' version the last frame drew
-    // While not fullscreen: the window's size and place (as SDL reports them).
+    // While not fullscreen: the window's size (as SDL reports it) and place (its frame's).
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
     std::optional<WindowPosition> windowedPosition_;

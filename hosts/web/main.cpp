@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "game/recording_file.h"
 #include "game/scripted_ticks.h"
 #include "game/state_json.h"
+#include "hosts/user/end_report.h"
 #include "hosts/user/session.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
@@ -100,7 +102,7 @@ void PlayOnce(const TestOptions& options) {
     // knows (the file's, or the link's), and refused as the desktop refuses it.
     RunSession session("brakmor");
     if (!options.replayPath.empty() && !session.Replay(options.replayPath, options.replayName)) {
-        page_ended(kRunRefused, nullptr);
+        page_ended(kRunRefused, nullptr, nullptr);
         return;
     }
     // A link's or a file's game is shown at the pace it was played at.
@@ -109,7 +111,7 @@ void PlayOnce(const TestOptions& options) {
     if (!options.recordPath.empty() && !session.replay()) {
         // A game that ends at the prompt leaves no recording, not the last game's.
         RemoveFile(options.recordPath);
-        session.Record(options.recordPath, RunSession::Owner::kProgram);
+        session.Record(PathFromUtf8(options.recordPath), RunSession::Owner::kProgram);
     }
     machine.reset();  // the last run's, which pointed into the last host
     host = std::make_unique<WebHost>();
@@ -133,9 +135,15 @@ void PlayOnce(const TestOptions& options) {
     }
     host->SetMusicIdleCheck(nullptr);
     host->DrawNow();
-    // The page tells the end in words from the final state.
+    // The page tells the end in words from the final state, and an error end with the line
+    // that says what helps, as the window does.
     const std::string state = GameStateJson(machine->game);
-    page_ended(status, state.c_str());
+    std::string advice;
+    if (const auto& ending = machine->runtime.ending()) {
+        std::error_code ignored;
+        advice = ExplainEnd(*ending, std::filesystem::current_path(ignored).string()).advice;
+    }
+    page_ended(status, state.c_str(), advice.empty() ? nullptr : advice.c_str());
 }
 
 }  // namespace

@@ -196,13 +196,15 @@ Module.brakmorPage = (function () {
         return report || 'Das Spiel ist zu Ende.';
     }
 
-    function end(status, stateJson) {
+    function end(status, stateJson, advice) {
         ended = true;
         audio.stop();
         var state = stateJson ? JSON.parse(stateJson) : null;
         if (stateJson) Module.brakmorState = stateJson;
         document.body.dataset.context = 'ended';
-        document.getElementById('result').textContent = resultInWords(status, state);
+        // Under an error's report, the program's German line of what helps.
+        document.getElementById('result').textContent =
+            resultInWords(status, state) + (advice ? '\n' + advice : '');
         document.getElementById('end').hidden = false;
         document.body.dataset.exitStatus = String(status);
         tell('ended', { status: status, state: state });

@@ -31,8 +31,9 @@ EM_JS(void, page_context, (int context), {
 EM_ASYNC_JS(void, page_wait_for_again_async, (), {
     await Module.brakmorPage.waitForAgain();
 });
-EM_JS(void, page_ended, (int status, const char* stateJson), {
-    Module.brakmorPage.ended(status, stateJson ? UTF8ToString(stateJson) : null);
+EM_JS(void, page_ended, (int status, const char* stateJson, const char* advice), {
+    Module.brakmorPage.ended(status, stateJson ? UTF8ToString(stateJson) : null,
+                             advice ? UTF8ToString(advice) : null);
 });
 // clang-format on
 

@@ -21,6 +21,7 @@ void page_request_frame();
 void page_context(int context);
 // Yields until the page's "Nochmal spielen".
 void page_wait_for_again();
-// The program ended with `status`; `stateJson` the final GameState, or null.
-void page_ended(int status, const char* stateJson);
+// The program ended with `status`; `stateJson` the final GameState, or null; `advice` the
+// German line that says what helps after an error end (hosts/user/end_report.h), or null.
+void page_ended(int status, const char* stateJson, const char* advice);
 }

@@ -523,7 +523,9 @@ class Program:
 
     HISTORY = 6  # screenshots kept for a failure report
 
-    def __init__(self, server, path=None, cwd=None, args=(), env=None):
+    def __init__(self, server, path=None, cwd=None, args=(), env=None, end_screen=False):
+        """Without `end_screen` the program ends with its game (--exit-at-end), as the tests
+        of the game expect; with it, the window stays at the end screen."""
         self.server = server
         self.path = os.path.abspath(path or program_path())
         if not os.access(self.path, os.X_OK):
@@ -544,6 +546,8 @@ class Program:
         environment.update(env or {})
         self._started = time.monotonic()
         # A session of its own: the test runner's terminal signals never reach the program.
+        if not end_screen:
+            args = ["--exit-at-end", *args]
         self.process = subprocess.Popen(
             [self.path, *args], cwd=self.cwd, env=environment, stdin=subprocess.DEVNULL,
             stdout=self._stdout, stderr=self._stderr, start_new_session=True)
@@ -903,18 +907,20 @@ class ProgramTestCase(unittest.TestCase):
         cls.server.close()
         super().tearDownClass()
 
-    def start_program(self, cwd=None, path=None, args=(), env=None):
-        program = Program(self.server, path=path, cwd=cwd, args=args, env=env)
+    def start_program(self, cwd=None, path=None, args=(), env=None, end_screen=False):
+        program = Program(self.server, path=path, cwd=cwd, args=args, env=env,
+                          end_screen=end_screen)
         self._programs.append(program)
         self.addCleanup(program.close)
         return program
 
-    def start_in_copy(self, without=()):
+    def start_in_copy(self, without=(), args=(), end_screen=False):
         """Starts the program from a temporary copy of its run folder, less `without`."""
         folder = copy_run_folder(without)
         self.addCleanup(shutil.rmtree, os.path.dirname(folder), True)
         return self.start_program(cwd=folder, path=os.path.join(folder,
-                                                                os.path.basename(program_path())))
+                                                                os.path.basename(program_path())),
+                                  args=args, end_screen=end_screen)
 
     def run(self, result=None):
         self._programs = []

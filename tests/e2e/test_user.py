@@ -8,6 +8,7 @@ import os
 import pty
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -91,8 +92,10 @@ class WindowManagedProgram(harness.Program):
         return max(ids)
 
 
-class SettingsKeptTest(harness.ProgramTestCase):
-    """Fullscreen needs a window manager to say yes: openbox, without decorations."""
+class WindowManagedTestCase(harness.ProgramTestCase):
+    """Tests under openbox, a window manager, with the rc.xml of OPENBOX_CONFIG_TEXT."""
+
+    OPENBOX_CONFIG_TEXT = OPENBOX_CONFIG
 
     @classmethod
     def setUpClass(cls):
@@ -102,7 +105,7 @@ class SettingsKeptTest(harness.ProgramTestCase):
         cls.wm_folder = tempfile.mkdtemp(prefix="brakmor-openbox-")
         config = os.path.join(cls.wm_folder, "rc.xml")
         with open(config, "w") as file:
-            file.write(OPENBOX_CONFIG)
+            file.write(cls.OPENBOX_CONFIG_TEXT)
         cls.wm = subprocess.Popen(["openbox", "--config-file", config],
                                   env=cls.server.environment({"HOME": cls.wm_folder}),
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -123,6 +126,10 @@ class SettingsKeptTest(harness.ProgramTestCase):
         self._programs.append(program)
         self.addCleanup(program.close)
         return program
+
+
+class SettingsKeptTest(WindowManagedTestCase):
+    """Fullscreen needs a window manager to say yes: openbox, without decorations."""
 
     def wait_for_size(self, program, size, what):
         harness.wait_until(lambda: program.window_size() == size, what=what)
@@ -178,6 +185,43 @@ class SettingsKeptTest(harness.ProgramTestCase):
         self.assertIn("# not understood, kept: volume = laut", after.splitlines())
 
 
+class WindowPlaceKeptTest(WindowManagedTestCase):
+    """openbox with its frames (a border and a title bar): the place kept is the frame's, where
+    the window manager puts a window that asks for a place."""
+
+    OPENBOX_CONFIG_TEXT = """<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"></openbox_config>
+"""
+
+    def inside_corner(self, program):
+        text = self.server.tool("xwininfo", "-id", str(program.window)).stdout.decode()
+        return tuple(int(re.search(pattern, text).group(1)) for pattern in (
+            r"Absolute upper-left X:\s*(-?\d+)", r"Absolute upper-left Y:\s*(-?\d+)"))
+
+    def test_four_starts_open_the_window_where_it_was_left(self):
+        path = settings_path(self.server)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
+            file.write("window-position = 301,220\n")
+        table = ["start  saved before  inside  saved after"]
+        insides = []
+        for start in range(1, 5):
+            with open(path) as file:
+                before = re.search(r"^window-position = (.*)$", file.read(), re.M).group(1)
+            program = self.start_managed()
+            wait_for_prompt(program)
+            inside = self.inside_corner(program)
+            program.key("ctrl+c")
+            self.assertEqual(program.wait_exit(), 255, program.describe())
+            with open(path) as file:
+                after = re.search(r"^window-position = (.*)$", file.read(), re.M).group(1)
+            table.append(f"{start:5}  {before:12}  {inside[0]},{inside[1]}  {after}")
+            insides.append(inside)
+            self.assertEqual(after, "301,220", "\n".join(table))
+        sys.stderr.write("\n" + "\n".join(table) + "\n")
+        self.assertEqual(len(set(insides)), 1, "\n".join(table))
+
+
 class SpeakerLevelTest(harness.ProgramTestCase):
     """Each program plays into its own file through SDL's disk audio driver."""
 
@@ -226,8 +270,10 @@ class SpeakerLevelTest(harness.ProgramTestCase):
         # music went on while nothing was heard. (Their times are the game's: paced by the
         # clock, they keep to the device's samples only within a timer tick or two.)
         def shows_a_note(shot):
-            # The note's black box over the sea, below the status line in the middle.
-            return len(shot.picture_points(harness.BLACK, 260, 16, 380, 50)) > 0.7 * 121 * 35
+            # The note's black box at the right end of the status line's row, over no ship's
+            # sea: the sea below it stays blue.
+            return (len(shot.picture_points(harness.BLACK, 540, 0, 639, 8)) > 0.7 * 100 * 9 and
+                    not shot.picture_points(harness.BLACK, 540, 10, 639, 16))
 
         def unmute_then_turn_down(program):
             time.sleep(1.5)
@@ -311,10 +357,43 @@ class ReportShownTest(harness.ProgramTestCase):
         self.assertEqual(program.wait_exit(), 106, program.describe())
         self.assertRegex(program.stdout, rb"^Runtime error 106 at ")
 
+    def test_a_signal_ends_the_box_with_its_program_and_the_programs_own_status(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                program = self.start_in_copy(without=["tanker.dat"])
+                try:
+                    window = program.window
+                    wait_for_prompt(program)
+                    program.type("0")
+                    program.key("Return")
+                    box = harness.wait_until(program.report_box, what="the message box")
+                    # The box and the window carry the class a desktop entry names.
+                    for shown in (box, window):
+                        self.assertIn('WM_CLASS(STRING) = "brakmor", "brakmor"',
+                                      self.server.tool("xprop", "-id", str(shown),
+                                                       "WM_CLASS").stdout.decode())
+                    program.send_signal(number)
+                    self.assertEqual(program.wait_exit(), 2, program.describe())
+                    harness.wait_until(lambda: program.report_box() is None,
+                                       what="the box gone with its program")
+                finally:
+                    program.close()
+
+    def test_where_no_window_opens_a_box_says_so(self):
+        # A video system SDL cannot start here: the X server answers, the window cannot open.
+        program = self.start_program(env={"SDL_VIDEODRIVER": "wayland"})
+        box = harness.wait_until(program.report_box, what="the box saying no window opened")
+        self.assertTrue(program.running(), "the program did not wait for the box")
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 1, program.describe())
+        self.assertIn(b"brakmor: cannot start the video system", program.stderr)
+        harness.wait_until(lambda: program.report_box() is None, what="the box gone")
+        self.assertIsNotNone(box)
+
     def test_on_a_terminal_the_report_stays_where_it_was(self):
         leader, follower = pty.openpty()
         self.addCleanup(os.close, leader)
-        process = subprocess.Popen([harness.program_path()], stdout=follower,
+        process = subprocess.Popen([harness.program_path(), "--exit-at-end"], stdout=follower,
                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                                    cwd=os.path.dirname(harness.program_path()),
                                    env=self.server.environment({

@@ -233,10 +233,12 @@ class TextScreens(PageTest):
         self.browser.type_text("5abc\r")
         self.assertEqual(self.wait_for_end(), 106)
         self.assertEqual(self.page_output(), "Runtime error 106 at ReadLn, reading a number.\n")
-        # The end says the game's own report, with no word of an exit status, and offers a new
-        # game.
-        self.assertEqual(self.browser.evaluate("document.getElementById('result').textContent"),
-                         "Runtime error 106 at ReadLn, reading a number.")
+        # The end says the game's own report, with no word of an exit status, under it the
+        # German line of what helps, as the window has it, and offers a new game.
+        report, advice = self.browser.evaluate(
+            "document.getElementById('result').textContent").split("\n")
+        self.assertEqual(report, "Runtime error 106 at ReadLn, reading a number.")
+        self.assertIn("eine ganze Zahl eingeben", advice)
         self.assertNotIn("status", self.browser.evaluate("document.body.innerText"))
         self.save_screenshot("error-106.png")
         self.browser.evaluate("document.getElementById('again').click()")

@@ -13,6 +13,7 @@
 //                                           fonts (.psf or .psf.gz), searched in order per glyph
 //   mkdata cp437 OUT.cpp                    code page 437's table of Unicode characters (iconv's)
 //                                           as a C++ array, for a build without iconv
+//   mkdata --version                        "mkdata VERSION"
 //
 // Fails with a message and status 1 on any malformed input or a file it cannot read or write,
 // and with the usage and status 2 on a command line it does not know (a SIZE that is no whole
@@ -60,7 +61,8 @@ int Usage(const std::string& problem = {}) {
                  "       mkdata ico OUT.ico ICON.png...\n"
                  "       mkdata driver OUT.BGI\n"
                  "       mkdata font OUT.cpp GRAPHICS-FONTS TEXT-FONTS\n"
-                 "       mkdata cp437 OUT.cpp\n";
+                 "       mkdata cp437 OUT.cpp\n"
+                 "       mkdata --version\n";
     return 2;
 }
 
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
     using namespace brakmor;
     using namespace brakmor::mkdata;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "mkdata " BRAKMOR_VERSION "\n" << std::flush;
+        return std::cout ? 0 : 1;
+    }
     try {
         if (args.size() == 3 && args[0] == "image") {
             WriteImage(args[1], args[2]);
