@@ -198,10 +198,12 @@ struct HeldLock {
 // holds it until the result goes. Keep the lock file beside what it guards (best.txt.lock), not
 // the guarded file itself, which is replaced while the lock is held.
 HeldLock TakeFileLock(const std::filesystem::path& lockFile);
-// [system] The same lock on `file`, taken only if nobody holds it, without waiting: held by
-// another, the error is errc::resource_unavailable_try_again. Makes nothing: a missing file is
-// an error too. Tells whether a file is still in use by the program that locked it.
-HeldLock TryFileLock(const std::filesystem::path& file);
+// [system] Marks `file` as in use while the result lives, if nobody else has marked it; held by
+// another, the error is errc::resource_unavailable_try_again, at once. The mark is no lock on
+// the file's bytes: everyone may still read, write and remove it. Makes nothing: a missing file
+// is an error. A program marks a file it is writing, so that another can tell it from one left
+// behind.
+HeldLock MarkInUse(const std::filesystem::path& file);
 
 // --- The standard output -----------------------------------------------------------------
 

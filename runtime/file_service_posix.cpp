@@ -424,7 +424,8 @@ std::optional<std::filesystem::path> ScreenshotFolderPath(const Environment& env
     return pictures ? std::optional(*pictures / "Brakmor") : std::nullopt;
 }
 
-HeldLock TryFileLock(const std::filesystem::path& file) {
+HeldLock MarkInUse(const std::filesystem::path& file) {
+    // flock is advisory: the mark keeps nobody from reading or writing the file.
     HeldLock held;
     const int fd = OpenRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

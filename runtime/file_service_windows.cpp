@@ -528,6 +528,49 @@ HeldLock TakeFileLock(const std::filesystem::path& lockFile) {
     return held;
 }
 
+// A byte far past the end of any file the program writes: Windows' locks bar other handles from
+// the bytes they cover, and a mark must bar nobody from the file itself.
+constexpr DWORD kMarkOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kMarkOffsetLow = 0xFFFFFFFF;
+
+class WindowsMark final : public FileLock {
+public:
+    explicit WindowsMark(HANDLE file) : file_(file) {}
+    ~WindowsMark() override {
+        OVERLAPPED at{};
+        at.Offset = kMarkOffsetLow;
+        at.OffsetHigh = kMarkOffsetHigh;
+        UnlockFileEx(file_, 0, 1, 0, &at);
+        CloseHandle(file_);
+    }
+
+private:
+    HANDLE file_;
+};
+
+HeldLock MarkInUse(const std::filesystem::path& file) {
+    HeldLock held;
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        held.error = LastError();
+        return held;
+    }
+    OVERLAPPED at{};
+    at.Offset = kMarkOffsetLow;
+    at.OffsetHigh = kMarkOffsetHigh;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD error = GetLastError();
+        held.error = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING
+                         ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                         : SystemError(error);
+        CloseHandle(handle);
+        return held;
+    }
+    held.lock = std::make_unique<WindowsMark>(handle);
+    return held;
+}
+
 // The arguments are for the XDG folders; Windows names its own.
 std::optional<std::filesystem::path> SettingsFilePath(const Environment& /*environment*/,
                                                       const AccountHome& /*accountHome*/) {

@@ -288,20 +288,26 @@ TEST(FileService, ALockIsHeldAgainstEveryOtherOpenOfItsFileUntilItGoes) {
     EXPECT_TRUE(othersCanLock());
 }
 
-TEST(FileService, ATriedLockTellsAFileInUseWithoutWaitingOrMakingOne) {
+TEST(FileService, AMarkTellsAFileInUseAndBarsNobodyFromIt) {
     ScratchFolder scratch(false);
     const fs::path file = scratch.path() / "game.rec";
     std::ofstream(file) << "brakmor-recording 1\n";
     {
-        HeldLock playing = TakeFileLock(file);
+        HeldLock playing = MarkInUse(file);
         ASSERT_NE(playing.lock, nullptr) << playing.error.message();
-        const HeldLock tried = TryFileLock(file);
+        const HeldLock tried = MarkInUse(file);
         EXPECT_EQ(tried.lock, nullptr);
         EXPECT_EQ(tried.error, std::errc::resource_unavailable_try_again);
+        // The game that marked it writes it on, and anyone reads it.
+        CreatedFile writer = OpenForWriting(file, CreateMode::kOverwrite);
+        ASSERT_NE(writer.file, nullptr) << writer.error.message();
+        EXPECT_FALSE(writer.file->Write("brakmor-recording 1\nseed 3\n"));
+        EXPECT_FALSE(writer.file->Close());
+        EXPECT_EQ(ReadBoundedFile(file, 100).bytes, "brakmor-recording 1\nseed 3\n");
     }
-    const HeldLock free = TryFileLock(file);
+    const HeldLock free = MarkInUse(file);
     EXPECT_NE(free.lock, nullptr) << free.error.message();
-    const HeldLock missing = TryFileLock(scratch.path() / "absent.rec");
+    const HeldLock missing = MarkInUse(scratch.path() / "absent.rec");
     EXPECT_EQ(missing.lock, nullptr);
     EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(fs::exists(scratch.path() / "absent.rec"));

@@ -18,19 +18,13 @@ namespace brakmor {
 namespace {
 
 using testing::ScratchFolder;
+using testing::Slurp;
 
 struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
 };
-
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs `program` (the runner unless said) with the arguments; `environment` replaces the
 // process's own when given; `output` is the file its standard output goes to, if not a scratch

@@ -1,4 +1,4 @@
-// The run's session on real files: the best games' folder (exclusive recordings, the player's
+// The run's session on real files: the best games' folder (exclusive recordings, the user's
 // own recording left alone, ties, recordings named twice or by nobody, a game of no points, the
 // size cap), the settings file (kept as written until something changes, the cap), and two
 // processes finishing games and changing settings at once.
@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,19 +18,9 @@ namespace brakmor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Put;
 using testing::ScratchFolder;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Put(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::Slurp;
 
 GameState Scored(int points) {
     GameState game;
@@ -80,7 +68,7 @@ TEST(Session, ANewRecordingIsMadeExclusivelyAndHeldWhileItsGameRuns) {
     EXPECT_NE(*one, *two);
     EXPECT_TRUE(IsOwnRecordingName(one->filename().string())) << *one;
     EXPECT_TRUE(IsOwnRecordingName(two->filename().string())) << *two;
-    EXPECT_EQ(TryFileLock(*one).error, std::errc::resource_unavailable_try_again);
+    EXPECT_EQ(MarkInUse(*one).error, std::errc::resource_unavailable_try_again);
     // The second is broken off: only its own file goes, and its lock with it.
     second.Abandon();
     EXPECT_FALSE(fs::exists(*two));
@@ -89,7 +77,7 @@ TEST(Session, ANewRecordingIsMadeExclusivelyAndHeldWhileItsGameRuns) {
     EXPECT_FALSE(fs::exists(*one));
 }
 
-TEST(Session, ThePlayersOwnRecordingStaysWhereThePlayerPutIt) {
+TEST(Session, TheUsersOwnRecordingStaysWhereTheUserPutIt) {
     ScratchFolder scratch(false);
     const fs::path games = scratch.path() / "games";
     struct Case {
@@ -109,9 +97,9 @@ TEST(Session, ThePlayersOwnRecordingStaysWhereThePlayerPutIt) {
         const std::string bytes = "brakmor-recording 1\nprompt 0\nseed 3\npace 100\nend 5\n";
         Put(c.recording, bytes);
         BestGamesFolder folder(games);
-        EXPECT_EQ(folder.PlayerRecordingProblem(c.recording), std::nullopt);
+        EXPECT_EQ(folder.UserRecordingProblem(c.recording), std::nullopt);
         EXPECT_EQ(folder.Finish(Scored(c.points), "2027-01-02 10:30", c.recording), c.place);
-        EXPECT_EQ(Slurp(c.recording), bytes) << "the player's file, untouched";
+        EXPECT_EQ(Slurp(c.recording), bytes) << "the user's file, untouched";
         bool unreadable = true;
         const BestGamesTable table = folder.Load(&unreadable);
         EXPECT_FALSE(unreadable);
@@ -133,9 +121,9 @@ TEST(Session, ThePlayersOwnRecordingStaysWhereThePlayerPutIt) {
     TenGamesOf100(games);
     const BestGamesFolder folder(games);
     for (const char* name : {"g1.rec", "brakmor-2027-01-02-103000.rec"}) {
-        EXPECT_NE(folder.PlayerRecordingProblem(games / name), std::nullopt) << name;
-        EXPECT_NE(folder.PlayerRecordingProblem(games / "sub" / ".." / name), std::nullopt);
-        EXPECT_EQ(folder.PlayerRecordingProblem(scratch.path() / name), std::nullopt);
+        EXPECT_NE(folder.UserRecordingProblem(games / name), std::nullopt) << name;
+        EXPECT_NE(folder.UserRecordingProblem(games / "sub" / ".." / name), std::nullopt);
+        EXPECT_EQ(folder.UserRecordingProblem(scratch.path() / name), std::nullopt);
     }
     EXPECT_EQ(Slurp(games / "g1.rec"), "recording of g1.rec\n");
 }
@@ -170,9 +158,9 @@ TEST(Session, ARecordingGoesOnlyWhenNoLineNamesItAndStrayOnesAreSwept) {
     table += "10 100 lost 0 2026-12-25 13:00 same.rec\n";
     Put(games / "best.txt", table);
     Put(games / "same.rec", "place 1\n");
-    // Left behind: a failed write's empty recording, and the player's own file.
+    // Left behind: a failed write's empty recording, and the user's own file.
     Put(games / "brakmor-2026-01-01-000000.rec", "");
-    Put(games / "mine.rec", "the player's\n");
+    Put(games / "mine.rec", "the user's\n");
     // Another window's game, still running.
     BestGamesFolder running(games);
     const auto runningRecording = running.NewRecording();
@@ -185,7 +173,7 @@ TEST(Session, ARecordingGoesOnlyWhenNoLineNamesItAndStrayOnesAreSwept) {
     EXPECT_EQ(Slurp(games / "same.rec"), "place 1\n") << "place 1 still names it";
     EXPECT_FALSE(fs::exists(games / "brakmor-2026-01-01-000000.rec")) << "named by no line";
     EXPECT_TRUE(fs::exists(*runningRecording)) << "its game still writes it";
-    EXPECT_EQ(Slurp(games / "mine.rec"), "the player's\n") << "not a name of the folder's own";
+    EXPECT_EQ(Slurp(games / "mine.rec"), "the user's\n") << "not a name of the folder's own";
     EXPECT_EQ(folder.Load().games.front().recording, "same.rec");
     running.Abandon();
 }
@@ -244,7 +232,7 @@ TEST(Session, FilesNearTheirCapAreWrittenBackReadable) {
     EXPECT_LE(fs::file_size(settings), kMaxSettingsBytes);
 }
 
-TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
+TEST(Session, TheSettingsStayAsTheUserWroteThemUntilASettingChanges) {
     ScratchFolder scratch(false);
     const fs::path path = scratch.path() / "settings.conf";
     const std::string written = "window-size = 800x600\nwindow-position = 2000,100\ndisplay = 1\n";
@@ -268,7 +256,7 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
              s.volume = 70;
          },
          "volume = 70\n"},
-        {"moved by the player", true,
+        {"moved by the user", true,
          [](UserSettings& s) {
              s.windowPosition = WindowPosition{5, 6};
          },
@@ -293,7 +281,7 @@ TEST(Session, TheSettingsStayAsThePlayerWroteThemUntilASettingChanges) {
             continue;
         }
         EXPECT_NE(file.find(c.expect), std::string::npos) << file;
-        // What the player wrote of the window stays unless the player changed it.
+        // What the user wrote of the window stays unless the user changed it.
         EXPECT_NE(file.find("window-size = 800x600\n"), std::string::npos) << file;
         if (!c.placedAsSaved) {
             EXPECT_NE(file.find("window-position = 2000,100\n"), std::string::npos) << file;

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "game/program.h"
@@ -15,6 +17,21 @@
 #include "hosts/headless/scripted_run.h"
 
 namespace brakmor::testing {
+
+// The whole of a file as it is on disk ("" if it cannot be read).
+inline std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes `text` as the whole of a file, making its folder.
+inline void Put(const std::filesystem::path& path, const std::string& text) {
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // A temporary folder that is the current folder while it lives.
 class ScratchFolder {

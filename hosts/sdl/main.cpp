@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         return brakmor::kRunRefused;
     }
     // Every game played (not one watched) is recorded for the best games' table, where it has
-    // no recording of the player's to be copied from.
+    // no recording of the user's to be copied from.
     if (!session->KeepAmongBest(bestGames)) {
         return brakmor::kRunRefused;
     }

@@ -66,7 +66,7 @@ void SettingsStore::Save(const UserSettings& now) {
     }
     std::vector<std::string_view> changed = ChangedSettings(last_, now);
     if (!placedAsSaved_) {
-        // A window placed elsewhere for want of its display keeps the player's placement.
+        // A window placed elsewhere for want of its display keeps the user's placement.
         std::erase_if(changed, [](std::string_view key) {
             return std::find(std::begin(kWindowPlacementKeys), std::end(kWindowPlacementKeys),
                              key) != std::end(kWindowPlacementKeys);
@@ -164,7 +164,7 @@ BestGamesTable BestGamesFolder::Read(bool say, bool* unreadable) const {
     return table;
 }
 
-std::optional<std::string> BestGamesFolder::PlayerRecordingProblem(
+std::optional<std::string> BestGamesFolder::UserRecordingProblem(
     const std::filesystem::path& path) const {
     if (!folder_ || std::filesystem::absolute(path).lexically_normal().parent_path() !=
                         folder_->lexically_normal()) {
@@ -200,7 +200,8 @@ std::optional<std::filesystem::path> BestGamesFolder::NewRecording() {
         return std::nullopt;
     }
     made.files.front()->Close();
-    HeldLock playing = TakeFileLock(made.paths.front());
+    // Marked while the game runs: another program's sweep passes over it.
+    HeldLock playing = MarkInUse(made.paths.front());
     playingLock_ = std::move(playing.lock);
     playing_ = made.paths.front();
     return playing_;
@@ -211,7 +212,7 @@ int BestGamesFolder::Keep(BestGamesTable& table, const GameState& game, const st
     if (PlaceFor(table, game.score) == 0) {
         return 0;
     }
-    // The player's recording stays where the player put it; the table keeps a copy of its own.
+    // The user's recording stays where the user put it; the table keeps a copy of its own.
     std::string name = PathToUtf8(recording.filename());
     std::optional<std::filesystem::path> copy;
     if (!own) {
@@ -276,7 +277,7 @@ void BestGamesFolder::Sweep(const BestGamesTable& table) {
         if (playing_ && path == *playing_) {
             continue;
         }
-        if (const HeldLock unused = TryFileLock(path); unused.lock) {
+        if (const HeldLock unused = MarkInUse(path); unused.lock) {
             RemoveFile(path);
         }
     }
@@ -351,7 +352,7 @@ bool RunSession::ReplayBest(const BestGamesFolder& folder, int place) {
 }
 
 void RunSession::SetPace(std::optional<int64_t> chosen, int64_t usual) {
-    // A recording is shown at the pace it was played at, unless the player chose one.
+    // A recording is shown at the pace it was played at, unless the user chose one.
     const int64_t pace = chosen ? *chosen : replay_ ? replay_->ticksPerSecond : usual;
     options_.ticksPerSecond = std::clamp(pace, kMinGameTicksPerSecond, kMaxGameTicksPerSecond);
 }
@@ -372,7 +373,7 @@ bool RunSession::KeepAmongBest(BestGamesFolder& folder) {
         return true;
     }
     if (recorder_) {
-        if (const auto problem = folder.PlayerRecordingProblem(recordPath_)) {
+        if (const auto problem = folder.UserRecordingProblem(recordPath_)) {
             Say("cannot write the recording " + PathToUtf8(recordPath_) + ": " + *problem);
             return false;
         }
@@ -405,15 +406,15 @@ int RunSession::Finish(int status) {
         bestGames_->Abandon();
     }
     if (recorder_ && !recorder_->begun()) {
-        if (recordOwner_ == Owner::kPlayer) {
+        if (recordOwner_ == Owner::kUser) {
             Say("nothing recorded to " + PathToUtf8(recordPath_) +
                 ": the game ended before its first tick, and the path is as it was");
         }
     } else if (recorder_ && recorder_->failed()) {
         Say("writing the recording " + PathToUtf8(recordPath_) +
             " failed: " + recorder_->failure());
-        // The program's own recording is no output the player asked for.
-        if (recordOwner_ == Owner::kPlayer) {
+        // The program's own recording is no output the user asked for.
+        if (recordOwner_ == Owner::kUser) {
             outputFailed_ = true;
         }
     }

@@ -1,9 +1,9 @@
 // One run of the program, whichever front end starts it (the window, the runner, the page): the
 // recording it plays back or writes, its pace, the best games it finishes and what it says at
 // the end about the outputs it was asked for. The front ends keep their options and their
-// hosts and hand both to a RunSession. Beside it, what the window keeps for the player from one
-// run to the next: the settings file and the best games, through the file service
-// (runtime/file_service.h). Messages go to standard error as "PROGRAM: ...".
+// hosts and hand both to a RunSession. Beside it, what the window keeps for the user from one
+// run to the next: the settings file and the best games, their files through
+// runtime/file_service.h. Messages go to standard error as "PROGRAM: ...".
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 namespace brakmor {
 
-// The settings file: read once at the start; afterwards only what the player changes is
+// The settings file: read once at the start; afterwards only what the user changes is
 // written, merged into the file as it is then. A file that could not be read at all is never
 // written over.
 class SettingsStore {
@@ -34,7 +34,7 @@ public:
     // The run's settings as the window has them once it is open (with an option's volume, say):
     // what later changes are counted from. `placedAsSaved` is false when the window could not
     // open where the file says (its display is gone); then the file's size, place and display
-    // stay as the player wrote them, whatever the window does in this run.
+    // stay as the user wrote them, whatever the window does in this run.
     void Opened(const UserSettings& asOpened, bool placedAsSaved);
     // The run's settings now. The keys that changed since the last call (or Opened) go into the
     // file, read again and merged under its lock, so that a change another window made
@@ -67,16 +67,16 @@ public:
     // `unreadable` (when given) tells a table that could not be read at all.
     BestGamesTable Load(bool* unreadable = nullptr) const { return Read(true, unreadable); }
 
-    // Why the player's recording may not be written at `path`, or nothing: inside the folder,
+    // Why the user's recording may not be written at `path`, or nothing: inside the folder,
     // a name the table gives a game, or one the folder makes for its own, is refused.
-    std::optional<std::string> PlayerRecordingProblem(const std::filesystem::path& path) const;
+    std::optional<std::string> UserRecordingProblem(const std::filesystem::path& path) const;
 
     // A new recording, made in the folder under a name of its own, for the game about to be
     // played; nothing (said why) if none can be made. The folder deletes it again when the game
     // does not make the table or is broken off.
     std::optional<std::filesystem::path> NewRecording();
     // A finished game: into the table if it makes it. `recording` is its recording: this
-    // folder's own (NewRecording), or the player's, which stays where it is and is copied under
+    // folder's own (NewRecording), or the user's, which stays where it is and is copied under
     // a name of the folder's own should the game make the table. Games pushed out are deleted
     // with their recordings, unless another line names one. Returns its place, 1 the best, or 0.
     int Finish(const GameState& game, const std::string& date,
@@ -119,14 +119,14 @@ public:
     void SetPace(std::optional<int64_t> chosen, int64_t usual = kGameTicksPerSecond);
     void SetSeed(std::optional<uint32_t> seed) { options_.seed = seed; }
 
-    // Whose a recording is: the player's is an output asked for (a failure ends with
+    // Whose a recording is: the user's is an output asked for (a failure ends with
     // kOutputFailed); the program's own is said when it fails, and nothing more.
-    enum class Owner { kPlayer, kProgram };
+    enum class Owner { kUser, kProgram };
     // Records the game to `path`, named from the current folder now. False: refused, said why.
-    bool Record(const std::filesystem::path& path, Owner owner = Owner::kPlayer);
+    bool Record(const std::filesystem::path& path, Owner owner = Owner::kUser);
     // A game played (not one watched) is kept among the best of `folder` when it makes them:
-    // from the player's recording if there is one, else from a recording of the folder's own.
-    // False: refused (a recording of the player's that would write over one of the table's).
+    // from the user's recording if there is one, else from a recording of the folder's own.
+    // False: refused (a recording of the user's that would write over one of the table's).
     bool KeepAmongBest(BestGamesFolder& folder);
 
     RunOptions& options() { return options_; }
@@ -150,8 +150,8 @@ private:
     RunOptions options_;
     std::optional<Recording> replay_;
     std::optional<RecordingWriter> recorder_;
-    std::filesystem::path recordPath_;  // as the player named it, for messages
-    Owner recordOwner_ = Owner::kPlayer;
+    std::filesystem::path recordPath_;  // as the user named it, for messages
+    Owner recordOwner_ = Owner::kUser;
     BestGamesFolder* bestGames_ = nullptr;
     std::optional<std::filesystem::path> bestRecording_;
     bool keptAmongBest_ = false;

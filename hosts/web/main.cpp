@@ -33,7 +33,6 @@
 #include "hosts/user/session.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_page.h"
-#include "runtime/file_service.h"
 #include "runtime/text_fields.h"
 
 namespace {
@@ -99,7 +98,7 @@ std::unique_ptr<Machine> machine;
 
 // One run of the program, from start-up to its end on the page.
 void PlayOnce(const TestOptions& options) {
-    // The recording the page gave is read by the game's own reader under the name the player
+    // The recording the page gave is read by the game's own reader under the name the user
     // knows (the file's, or the link's), and refused as the desktop refuses it.
     RunSession session("brakmor");
     if (!options.replayPath.empty() && !session.Replay(options.replayPath, options.replayName)) {

@@ -25,7 +25,7 @@ SAMPLE_RATE = 48000  # what the SDL host asks for; the disk driver takes it as i
 PC_TIMER_HZ = 1193180
 EXPLOSION_DIVISOR = 12027  # octave 0, g: 1193180 / 12027 = 99.2 Hz
 TIMER_TICK_SECONDS = 65536 / PC_TIMER_HZ  # the music player's tick, about 54.9 ms
-GAME_TICKS_PER_SECOND = 100  # the pace of the game loop (kTicksPerSecond)
+GAME_TICKS_PER_SECOND = 100  # the pace of the game loop (kGameTicksPerSecond)
 
 def read_samples(path):
     samples = array.array("f")

@@ -705,6 +705,15 @@ class Layout(PageTest):
         (800, 600, False, (0, 0, 0, 0), None),
     ]
 
+    def setUp(self):
+        # One best game kept, so that the page has best games to show: the games these tests
+        # play are given up at once, and a game of no points is none.
+        self.open_page()
+        self.browser.evaluate(
+            "localStorage.setItem('brakmor.best-games',"
+            " '1 700 lost 0 2026-12-01 10:00 brakmor-2026-12-01-100000.rec\\n');"
+            " localStorage.setItem('brakmor.rec.brakmor-2026-12-01-100000.rec', 'AAAA'); true")
+
     def emulate(self, width: int, height: int, touch: bool, insets: tuple):
         if touch:
             self.browser.emulate_phone(width, height, scale=2)

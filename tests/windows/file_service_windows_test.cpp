@@ -252,6 +252,26 @@ TEST(WindowsFileService, ALockIsHeldAgainstEveryOtherOpenOfItsFileUntilItGoes) {
     EXPECT_TRUE(secondHeld);
 }
 
+TEST(WindowsFileService, AMarkTellsAFileInUseAndBarsNobodyFromIt) {
+    ScratchFolder scratch;
+    const fs::path file = scratch.path() / "brakmor-2027-01-02-103015.rec";
+    Put(file, "brakmor-recording 1\n");
+    {
+        HeldLock playing = MarkInUse(file);
+        ASSERT_NE(playing.lock, nullptr) << playing.error.message();
+        EXPECT_EQ(MarkInUse(file).error, std::errc::resource_unavailable_try_again);
+        // Windows' locks bar other handles from the bytes they cover: the game's own writer and
+        // any reader must not meet this one.
+        CreatedFile writer = OpenForWriting(file, CreateMode::kOverwrite);
+        ASSERT_NE(writer.file, nullptr) << writer.error.message();
+        EXPECT_FALSE(writer.file->Write("brakmor-recording 1\nseed 3\n"));
+        EXPECT_FALSE(writer.file->Close());
+        EXPECT_EQ(ReadBoundedFile(file, 100).bytes, "brakmor-recording 1\nseed 3\n");
+    }
+    EXPECT_NE(MarkInUse(file).lock, nullptr);
+    EXPECT_EQ(MarkInUse(scratch.path() / "absent.rec").error, std::errc::no_such_file_or_directory);
+}
+
 TEST(WindowsFileService, ThePlayersFilesLiveInTheRoamingAppDataAndThePicturesFolder) {
     // Wine, like Windows, names the roaming application data in APPDATA too.
     const std::optional<std::string> appData = ProcessEnvironment()("APPDATA");
