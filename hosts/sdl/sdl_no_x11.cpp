@@ -18,4 +18,19 @@ bool DisplayLost() {
 
 void FilterXErrors() {}
 
+// The system's own display is always there to show a box on.
+bool XDisplayAnswers() {
+    return true;
+}
+
+// The system's box runs in this process and names no class; a console break ends the program's
+// wait for it through the console's own handler, so there is nothing to watch.
+MessageBoxWatch::MessageBoxWatch(SDL_Window* /*owner*/, std::string title,
+                                 std::function<bool()> endWanted)
+    : title_(std::move(title)), endWanted_(std::move(endWanted)) {}
+
+MessageBoxWatch::~MessageBoxWatch() = default;
+
+void MessageBoxWatch::Watch(unsigned long /*owner*/, std::latch& /*started*/) {}
+
 }  // namespace brakmor

@@ -102,9 +102,13 @@ def pixels(path):
 class WineProgram(harness.Program):
     """A Windows program under Wine in the test's X server."""
 
-    def __init__(self, server, exe, args=(), env=None, cwd=None):
+    def __init__(self, server, exe, args=(), env=None, cwd=None, end_screen=False):
+        # The harness's own options go to the game, after the program Wine is to run.
+        if not end_screen:
+            args = ("--exit-at-end", *args)
         super().__init__(server, path=WINE, cwd=cwd or os.path.dirname(exe),
-                         args=(exe, *args), env={**wine_environment(), **(env or {})})
+                         args=(exe, *args), env={**wine_environment(), **(env or {})},
+                         end_screen=True)
 
 
 def save_shot(shot, name):
