@@ -34,7 +34,7 @@ class DisplayLostTest(harness.ProgramTestCase):
         program.key("Return")
         program.wait_for_picture(lambda s: not harness.shows_prompt(s), "the mission text")
         program.key("space")
-        program.wait_for_picture(lambda s: s.picture_colour_index(20, 200) == harness.BLUE and
+        program.wait_for_picture(lambda s: s.picture_colour_index(320, 340) == harness.BLUE and
                                  s.picture_colour_index(320, 310) == harness.BLACK,
                                  "the game screen")
         return program
