@@ -25,8 +25,7 @@ def mission_text_row(book, shot):
 
 def looks_like_game_screen(shot):
     # A cheap first look, taken on every poll: blue sea above the lane, a black lane below.
-    return (shot.picture_colour_index(20, 200) == BLUE and
-            shot.picture_colour_index(620, 20) == BLUE and
+    return (shot.picture_colour_index(320, 340) == BLUE and
             shot.picture_colour_index(320, 310) == BLACK and
             shot.picture_colour_index(20, 335) == BLUE)
 

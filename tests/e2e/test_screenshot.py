@@ -116,10 +116,10 @@ class ScreenshotKeyTest(harness.ProgramTestCase):
                         "F12 ended the mission text's key wait")
 
         program.key("space")
-        program.wait_for_picture(lambda s: s.picture_colour_index(20, 200) == BLUE and
+        program.wait_for_picture(lambda s: s.picture_colour_index(320, 340) == BLUE and
                                  s.picture_colour_index(320, 310) == BLACK, "the game screen")
         native, window = self.press_for_screenshot(program, "F12")
-        self.assertEqual(harness.nearest_colour_index(native.pixel(20, 200)), BLUE)
+        self.assertEqual(harness.nearest_colour_index(native.pixel(320, 340)), BLUE)
         self.assertEqual(harness.nearest_colour_index(native.pixel(320, 310)), BLACK)
         self.assertEqual((window.width, window.height), (800, 600))
         self.assertEqual(harness.nearest_colour_index(window.pixel(30, 300)), BLUE)
